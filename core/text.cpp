@@ -1,0 +1,116 @@
+#include "core/text.h"
+
+#include "core/bytes.h"
+#include "upgrade/failure_stop.h"
+
+namespace vorni {
+
+namespace {
+// Last in the DOS image, so that the memory given back around a command can
+// end right behind the part of the arena in use.
+[[gnu::section(".bss.string_space")]] uint8_t space[string_space_bytes];
+uint16_t top = 0;
+} // namespace
+
+Text detail_make_text(uint16_t offset, uint16_t length) {
+    Text t;
+    t.offset_ = offset;
+    t.length_ = length;
+    return t;
+}
+
+uint8_t Text::operator[](uint16_t index) const { return space[offset_ + index]; }
+const uint8_t* Text::data() const { return space + offset_; }
+
+bool operator==(Text a, Text b) {
+    return a.length_ == b.length_ && bytes_equal(a.data(), b.data(), a.length_);
+}
+
+bool Text::equals(const char* bytes) const {
+    uint16_t n = 0;
+    while (bytes[n] != 0) ++n;
+    return n == length_ && bytes_equal(data(), bytes, n);
+}
+
+Text text(const char* bytes) {
+    TextBuilder b;
+    b.append(bytes);
+    return b.finish();
+}
+
+Text text_prefix(Text source, uint16_t count) {
+    return detail_make_text(source.offset_, count < source.size() ? count : source.size());
+}
+
+namespace {
+Text join_parts(const Text* parts, int count) {
+    TextBuilder b(Message::illegal_function_call);
+    for (int i = 0; i < count; ++i) b.append(parts[i]);
+    return b.finish();
+}
+} // namespace
+
+Text join(Text a, Text b) {
+    const Text parts[] = {a, b};
+    return join_parts(parts, 2);
+}
+Text join(Text a, Text b, Text c) {
+    const Text parts[] = {a, b, c};
+    return join_parts(parts, 3);
+}
+Text join(Text a, Text b, Text c, Text d) {
+    const Text parts[] = {a, b, c, d};
+    return join_parts(parts, 4);
+}
+Text join(Text a, Text b, Text c, Text d, Text e) {
+    const Text parts[] = {a, b, c, d, e};
+    return join_parts(parts, 5);
+}
+
+TextBuilder::TextBuilder(Message over_limit) : offset_(top), over_limit_(over_limit) {}
+
+void TextBuilder::grow(uint32_t extra) {
+    if (uint32_t(length_) + extra > max_text_bytes) failure_stop(over_limit_);
+    if (extra > uint32_t(string_space_bytes - top)) failure_stop(Message::out_of_string_space);
+    top = static_cast<uint16_t>(top + extra);
+}
+
+void TextBuilder::append(uint8_t byte) {
+    grow(1);
+    space[offset_ + length_] = byte;
+    ++length_;
+}
+
+void TextBuilder::append(Text part) {
+    uint16_t n = part.size();
+    grow(n);
+    move_bytes(space + offset_ + length_, part.data(), n);
+    length_ = static_cast<uint16_t>(length_ + n);
+}
+
+void TextBuilder::append(const char* bytes) {
+    while (*bytes) append(static_cast<uint8_t>(*bytes++));
+}
+
+void TextBuilder::truncate(uint16_t count) {
+    if (count < length_) length_ = count;
+    top = static_cast<uint16_t>(offset_ + length_);
+}
+
+uint8_t TextBuilder::at(uint16_t index) const { return space[offset_ + index]; }
+
+Text TextBuilder::finish() { return detail_make_text(offset_, length_); }
+
+StringScope::StringScope() : mark_(top) {}
+StringScope::~StringScope() { top = mark_; }
+
+Text StringScope::keep(Text kept) {
+    move_bytes(space + mark_, kept.data(), kept.size());
+    top = static_cast<uint16_t>(mark_ + kept.size());
+    return detail_make_text(mark_, kept.size());
+}
+
+uint16_t string_space_used() { return top; }
+void reset_string_space() { top = 0; }
+
+} // namespace vorni

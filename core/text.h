@@ -1,0 +1,93 @@
+#pragma once
+// Texts: byte strings of 0 to 32,767 bytes (code page 737) kept in the
+// program's string space, a fixed arena of the same size in both builds.
+//
+// A Text is a view (offset, length) into the arena. Texts are made at the top
+// of the arena and never change afterwards, so copying a Text is cheap and
+// passing it by value is the normal way. A StringScope gives back everything
+// made after it when it ends; keep() carries one text out of it. When the
+// arena has no room the run ends with "Out of string space"; a text that would
+// pass 32,767 bytes ends it the same way, never cut short.
+#include <cstddef>
+#include <cstdint>
+
+#include "upgrade/messages.h"
+
+namespace vorni {
+
+inline constexpr uint16_t max_text_bytes = 32767;
+inline constexpr uint16_t string_space_bytes = 20480;
+
+class Text {
+  public:
+    constexpr Text() = default;
+    uint16_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    uint8_t operator[](uint16_t index) const;
+    const uint8_t* data() const;
+    // Byte-for-byte equality: case and blanks count.
+    friend bool operator==(Text a, Text b);
+    // Equality with a NUL-terminated constant.
+    bool equals(const char* bytes) const;
+
+  private:
+    friend class TextBuilder;
+    friend class StringScope;
+    friend Text detail_make_text(uint16_t, uint16_t);
+    uint16_t offset_ = 0;
+    uint16_t length_ = 0;
+};
+
+// A text made from a NUL-terminated constant (copied into the arena).
+Text text(const char* bytes);
+// The first `count` bytes of `source`.
+Text text_prefix(Text source, uint16_t count);
+// The concatenation of the parts, in order; more than 32,767 bytes ends the
+// run with "Illegal function call".
+Text join(Text a, Text b);
+Text join(Text a, Text b, Text c);
+Text join(Text a, Text b, Text c, Text d);
+Text join(Text a, Text b, Text c, Text d, Text e);
+
+// Builds one text byte by byte at the top of the arena. Only one builder may
+// be open at a time and nothing else may be made while it is. Passing 32,767
+// bytes ends the run with `over_limit`; a full arena with "Out of string space".
+class TextBuilder {
+  public:
+    explicit TextBuilder(Message over_limit = Message::out_of_string_space);
+    void append(uint8_t byte);
+    void append(Text part);
+    void append(const char* bytes);
+    uint16_t size() const { return length_; }
+    // Drops trailing bytes until the builder holds `count` bytes.
+    void truncate(uint16_t count);
+    uint8_t at(uint16_t index) const;
+    Text finish();
+
+  private:
+    void grow(uint32_t extra);
+    uint16_t offset_;
+    uint16_t length_ = 0;
+    Message over_limit_;
+};
+
+class StringScope {
+  public:
+    StringScope();
+    ~StringScope();
+    StringScope(const StringScope&) = delete;
+    StringScope& operator=(const StringScope&) = delete;
+    // Gives back everything made since the scope began, except `keep`, which
+    // moves to the scope's start; returns it there. The scope stays open.
+    Text keep(Text keep);
+
+  private:
+    uint16_t mark_;
+};
+
+// Bytes of the arena in use; memory release around a command shrinks to this.
+uint16_t string_space_used();
+// Empties the arena (program start).
+void reset_string_space();
+
+} // namespace vorni

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include "core/bytes.h"
+#include "core/program_state.h"
 #include "upgrade/failure_stop.h"
 
 namespace vorni {
@@ -9,7 +10,7 @@ namespace {
 // Last in the DOS image, so that the memory given back around a command can
 // end right behind the part of the arena in use.
 [[gnu::section(".bss.string_space")]] uint8_t space[string_space_bytes];
-uint16_t top = 0;
+VORNI_PROGRAM_STATE uint16_t top;
 } // namespace
 
 Text detail_make_text(uint16_t offset, uint16_t length) {

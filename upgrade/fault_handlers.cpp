@@ -1,0 +1,37 @@
+// What the program's own interrupt handlers turn into: a critical error, a
+// divide error or an overflow each ends the run through the failure stop, at
+// the place of the action under way.
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "upgrade/action_check.h"
+#include "upgrade/failure_stop.h"
+
+namespace vorni {
+
+namespace {
+Message critical_error_message(CriticalError error) {
+    switch (error.code) {
+    case critical_sharing_violation:
+    case critical_write_protect: return Message::permission_denied;
+    case critical_unknown_unit: return Message::device_unavailable;
+    case critical_not_ready:
+        return error.character_device ? Message::device_timeout : Message::disk_not_ready;
+    case critical_unknown_media:
+        return error.character_device ? Message::device_io_error : Message::disk_media_error;
+    case critical_out_of_paper: return Message::out_of_paper;
+    case critical_write_fault: return Message::device_fault;
+    default: return Message::device_io_error;
+    }
+}
+} // namespace
+
+void on_critical_error(CriticalError error) {
+    if (error.code == critical_write_protect) dos_disk_reset();
+    failure_stop(critical_error_message(error), current_action_place());
+}
+
+void on_divide_error() { failure_stop(Message::division_by_zero, current_action_place()); }
+
+void on_overflow() { failure_stop(Message::overflow, current_action_place()); }
+
+} // namespace vorni

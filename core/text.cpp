@@ -13,13 +13,6 @@ namespace {
 VORNI_PROGRAM_STATE uint16_t top;
 } // namespace
 
-Text detail_make_text(uint16_t offset, uint16_t length) {
-    Text t;
-    t.offset_ = offset;
-    t.length_ = length;
-    return t;
-}
-
 uint8_t Text::operator[](uint16_t index) const { return space[offset_ + index]; }
 const uint8_t* Text::data() const { return space + offset_; }
 
@@ -40,7 +33,7 @@ Text text(const char* bytes) {
 }
 
 Text text_prefix(Text source, uint16_t count) {
-    return detail_make_text(source.offset_, count < source.size() ? count : source.size());
+    return Text(source.offset_, count < source.size() ? count : source.size());
 }
 
 namespace {
@@ -100,7 +93,7 @@ void TextBuilder::truncate(uint16_t count) {
 
 uint8_t TextBuilder::at(uint16_t index) const { return space[offset_ + index]; }
 
-Text TextBuilder::finish() { return detail_make_text(offset_, length_); }
+Text TextBuilder::finish() { return Text(offset_, length_); }
 
 StringScope::StringScope() : mark_(top) {}
 StringScope::~StringScope() { top = mark_; }
@@ -108,7 +101,7 @@ StringScope::~StringScope() { top = mark_; }
 Text StringScope::keep(Text kept) {
     move_bytes(space + mark_, kept.data(), kept.size());
     top = static_cast<uint16_t>(mark_ + kept.size());
-    return detail_make_text(mark_, kept.size());
+    return Text(mark_, kept.size());
 }
 
 uint16_t string_space_used() { return top; }

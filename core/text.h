@@ -33,7 +33,8 @@ class Text {
   private:
     friend class TextBuilder;
     friend class StringScope;
-    friend Text detail_make_text(uint16_t, uint16_t);
+    friend Text text_prefix(Text, uint16_t);
+    constexpr Text(uint16_t offset, uint16_t length) : offset_(offset), length_(length) {}
     uint16_t offset_ = 0;
     uint16_t length_ = 0;
 };

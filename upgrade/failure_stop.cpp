@@ -51,8 +51,7 @@ void write_report(Message message, CodePlace where) {
 void key_prompt() {
     write_console_line_end();
     write_console("Hit any key to return to system");
-    for (volatile unsigned turn = 0; turn < prompt_pause_turns; turn = turn + 1) {
-    }
+    for (unsigned turn = 0; turn < prompt_pause_turns; ++turn) asm volatile("");
     dos_flush_and_wait_key();
     dos_flush_keys();
     write_console_line_end();

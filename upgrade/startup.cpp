@@ -1,0 +1,41 @@
+#include "upgrade/startup.h"
+
+#include "core/text.h"
+#include "platform/process.h"
+#include "upgrade/console_output.h"
+#include "upgrade/console_state.h"
+#include "upgrade/handlers.h"
+#include "upgrade/memory_block.h"
+#include "upgrade/upgrade_run.h"
+
+namespace vorni {
+
+namespace {
+// Below DOS 2.0 the program ends without a word; up to 2.09 it says why.
+void check_dos_version() {
+    DosVersion version = dos_version();
+    if (version.major < 2) dos_end_process(0);
+    if (version.major == 2 && version.minor < 10) {
+        write_console_line_end();
+        write_console("run-time error ");
+        write_console("R6004");
+        write_console_line_end();
+        write_console("- DOS 2.10 or later required");
+        dos_end_process(255);
+    }
+}
+} // namespace
+
+void program_main() {
+    check_dos_version();
+    take_data_memory();
+    replace_ctrl_c_handler();
+    record_and_install_handlers();
+    grow_program_block();
+    note_console_state();
+    record_ctrl_break_and_switch_off();
+    take_text_memory();
+    upgrade_run();
+}
+
+} // namespace vorni

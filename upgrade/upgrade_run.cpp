@@ -1,0 +1,38 @@
+#include "upgrade/upgrade_run.h"
+
+#include "params/text_file.h"
+#include "platform/process.h"
+#include "upgrade/action_check.h"
+#include "upgrade/failure_stop.h"
+#include "upgrade/locations.h"
+#include "upgrade/release.h"
+
+namespace vorni {
+
+namespace {
+// The first field of a file, which is all the run reads of it.
+Text read_first_field(Text name) {
+    TextFile file;
+    open_text_file(file, name, TextFileMode::read);
+    Text field = act([&] { return read_field(file); });
+    close_text_file(file);
+    return field;
+}
+} // namespace
+
+void upgrade_run() {
+    act(read_locations);
+    act(finish_upgrade);
+    __builtin_unreachable();
+}
+
+void finish_upgrade() {
+    Text new_version = act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
+    (void)new_version;
+    // The steps after the version step are not wired in yet: the run ends
+    // here as a hand-off would, with exit code 0.
+    close_down(EndKind::hand_off);
+    dos_end_process(0);
+}
+
+} // namespace vorni

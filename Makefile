@@ -1,0 +1,30 @@
+# The two commands: `make demo` and `make check`. Both install the Debian
+# packages they lack when run as root, and print the apt-get line otherwise.
+.PHONY: all packages host dos check demo bench fuzz format clean
+
+JOBS ?= $(shell nproc)
+
+all: host dos
+
+packages:
+	@sh tools/ensure-packages.sh
+
+host: packages
+	cmake --preset host >/dev/null
+	cmake --build --preset host -j $(JOBS)
+
+dos: packages
+	cmake --preset dos >/dev/null
+	cmake --build --preset dos -j $(JOBS)
+
+check: host dos
+	ctest --preset host -j $(JOBS)
+
+demo: host dos
+	sh tools/demo.sh
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

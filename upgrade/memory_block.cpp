@@ -10,6 +10,12 @@ namespace vorni {
 namespace {
 constexpr uint16_t data_paragraphs_at_most = 0x1000; // 64 KB
 VORNI_PROGRAM_STATE uint16_t block_paragraphs;
+VORNI_PROGRAM_STATE uint16_t given_back_paragraphs;
+
+[[noreturn]] void memory_change_refused(DosError error) {
+    failure_stop(error == DosError::arena_trashed ? Message::dos_memory_arena_error
+                                                  : Message::far_heap_corrupt);
+}
 } // namespace
 
 void take_data_memory() {
@@ -42,6 +48,33 @@ void grow_program_block() {
 void take_text_memory() {
     if (block_paragraphs < paragraphs_holding_data(string_space_bytes))
         end_start_up(Message::out_of_memory);
+}
+
+void give_back_free_memory() {
+    uint16_t keep = paragraphs_holding_data(string_space_used());
+    if (keep >= block_paragraphs) return;
+    DosResult<MemoryAnswer> shrunk = dos_resize(program_segment(), keep);
+    if (!shrunk.ok()) memory_change_refused(shrunk.error);
+    given_back_paragraphs = static_cast<uint16_t>(block_paragraphs - keep);
+    block_paragraphs = keep;
+}
+
+void take_back_memory() {
+    uint16_t wanted = static_cast<uint16_t>(block_paragraphs + given_back_paragraphs);
+    given_back_paragraphs = 0;
+    DosResult<MemoryAnswer> grown = dos_resize(program_segment(), wanted);
+    if (grown.ok()) {
+        block_paragraphs = wanted;
+        return;
+    }
+    if (grown.error != DosError::not_enough_memory) memory_change_refused(grown.error);
+    if (grown.value.largest < block_paragraphs) failure_stop(Message::out_of_memory);
+    DosResult<MemoryAnswer> offered = dos_resize(program_segment(), grown.value.largest);
+    if (!offered.ok()) {
+        if (offered.error != DosError::not_enough_memory) memory_change_refused(offered.error);
+        failure_stop(Message::out_of_memory);
+    }
+    block_paragraphs = grown.value.largest;
 }
 
 uint16_t program_block_paragraphs() { return block_paragraphs; }

@@ -15,6 +15,15 @@ void grow_program_block();
 // Checks that the block holds the string space as well; else "Out of memory"
 // as above.
 void take_text_memory();
+// Gives back to DOS all of the block that the data does not occupy now (the
+// string space in use and everything below it stays), remembering the amount.
+// A damaged memory chain ends the run with "DOS memory-arena error", any
+// other refusal with "Far heap corrupt".
+void give_back_free_memory();
+// Takes back what give_back_free_memory gave: the whole amount, or as much as
+// DOS offers; "Out of memory" when even that fails, the memory-chain
+// failures as above.
+void take_back_memory();
 // The block's size now.
 uint16_t program_block_paragraphs();
 

@@ -68,7 +68,8 @@ void take_back_memory() {
         return;
     }
     if (grown.error != DosError::not_enough_memory) memory_change_refused(grown.error);
-    if (grown.value.largest < block_paragraphs) failure_stop(Message::out_of_memory);
+    // DOS offering no more than the data holds leaves the block as it is.
+    if (grown.value.largest <= block_paragraphs) return;
     DosResult<MemoryAnswer> offered = dos_resize(program_segment(), grown.value.largest);
     if (!offered.ok()) {
         if (offered.error != DosError::not_enough_memory) memory_change_refused(offered.error);

@@ -36,6 +36,11 @@ Text text_prefix(Text source, uint16_t count) {
     return Text(source.offset_, count < source.size() ? count : source.size());
 }
 
+Text text_suffix(Text source, uint16_t count) {
+    if (count >= source.size()) return source;
+    return Text(static_cast<uint16_t>(source.offset_ + source.size() - count), count);
+}
+
 namespace {
 Text join_parts(const Text* parts, int count) {
     TextBuilder b(Message::illegal_function_call);

@@ -34,6 +34,7 @@ class Text {
     friend class TextBuilder;
     friend class StringScope;
     friend Text text_prefix(Text, uint16_t);
+    friend Text text_suffix(Text, uint16_t);
     constexpr Text(uint16_t offset, uint16_t length) : offset_(offset), length_(length) {}
     uint16_t offset_ = 0;
     uint16_t length_ = 0;
@@ -43,6 +44,8 @@ class Text {
 Text text(const char* bytes);
 // The first `count` bytes of `source`.
 Text text_prefix(Text source, uint16_t count);
+// The last `count` bytes of `source` (all of it when it is shorter).
+Text text_suffix(Text source, uint16_t count);
 // The concatenation of the parts, in order; more than 32,767 bytes ends the
 // run with "Illegal function call".
 Text join(Text a, Text b);

@@ -39,8 +39,8 @@ struct MainProgram {
     char full_name[132];        // ASCIIZ, upper case, with its extension
     bool is_exe;                // the first 28 bytes begin with "MZ"
     uint16_t header_words[14];  // those 28 bytes, when is_exe
-    uint16_t need_paragraphs;   // memory the image needs, without the PSP
-    uint16_t size_paragraphs;   // the file's size, rounded up
+    uint32_t need_paragraphs;   // memory the image needs, without the PSP
+    uint32_t size_paragraphs;   // the file's size, rounded up
 };
 
 // Replaces this program by the main program inside the same process: sets up

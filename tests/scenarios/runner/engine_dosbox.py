@@ -1,0 +1,104 @@
+"""DOSBox 0.74, headless: the real VORNI040.EXE on drives mounted from host
+directories. Standard output goes to D:\\OUT.TXT; the exit code reaches the
+host only through a batch file's IF ERRORLEVEL ladder, written to D:\\EXIT.TXT."""
+
+import os
+import shutil
+import signal
+import subprocess
+from pathlib import Path
+
+from scenario import EngineRun
+
+EXIT_FILE = "EXIT.TXT"
+BATCH_FILE = "RUN.BAT"
+
+# Quiet and fast: no sound devices, no MIDI, as many cycles as the host gives.
+CONF_HEAD = """\
+[sdl]
+fullscreen=false
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+"""
+
+
+class DosboxEngine:
+    name = "dosbox"
+
+    def __init__(self, dos_exe: Path, dosbox: str = "dosbox"):
+        self.dos_exe = dos_exe
+        self.dosbox = dosbox
+
+    def problem(self) -> str | None:
+        if not self.dos_exe.is_file():
+            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
+        if not shutil.which(self.dosbox):
+            return f"{self.dosbox} is not installed (apt-get install dosbox)"
+        return None
+
+    def program_bytes(self) -> bytes:
+        return self.dos_exe.read_bytes()
+
+    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+        (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        conf = work / "dosbox.conf"
+        conf.write_text(CONF_HEAD + autoexec(scenario, drive_c, drive_d))
+        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        process = subprocess.Popen(
+            [self.dosbox, "-conf", str(conf)],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            env=environment,
+            cwd=work,
+            start_new_session=True,
+        )
+        try:
+            output, _ = process.communicate(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+            return EngineRun(None, f"DOSBox did not end within {timeout_s:g} s\n{output.decode(errors='replace')}")
+        log = output.decode(errors="replace")
+        exit_file = drive_d / EXIT_FILE
+        if not exit_file.exists():
+            return EngineRun(None, f"the batch file wrote no exit code (DOSBox status {process.returncode})\n{log}")
+        exit_file_text = exit_file.read_text(errors="replace").strip()
+        try:
+            return EngineRun(int(exit_file_text), log)
+        except ValueError:
+            return EngineRun(None, f"unreadable exit code {exit_file_text!r}\n{log}")
+
+
+def autoexec(scenario, drive_c: Path, drive_d: Path) -> str:
+    lines = ["[autoexec]", f'mount c "{drive_c}"', f'mount d "{drive_d}"']
+    for name, value in scenario.env.items():
+        lines.append(f"set {name}={'' if value is None else value}")
+    if scenario.dos_version:
+        lines.append("ver set {} {}".format(*scenario.dos_version))
+    lines += [f"call D:\\{BATCH_FILE}", "exit"]
+    return "\n".join(lines) + "\n"
+
+
+def batch_lines(scenario) -> str:
+    """Starts the program from the scenario's current directory, as a vendor's
+    install does, and records its exit code."""
+    drive, directory = scenario.cwd[:2], scenario.cwd[2:] or "\\"
+    lines = ["@echo off", drive, f"cd {directory}", f"{scenario.exe} > D:\\OUT.TXT"]
+    lines += [f"if errorlevel {code} goto code{code}" for code in range(255, -1, -1)]
+    for code in range(255, -1, -1):
+        lines += [f":code{code}", f"echo {code} > D:\\{EXIT_FILE}", "goto end"]
+    lines.append(":end")
+    return "\r\n".join(lines) + "\r\n"

@@ -1,0 +1,48 @@
+"""The simulated PC: vorni-sim runs the program's logic on host directories."""
+
+import subprocess
+from pathlib import Path
+
+from scenario import EngineRun
+
+# vorni-sim runs the logic, not the file: on drive C the program's file is a
+# stand-in, there only so that its presence or removal can be checked.
+PROGRAM_STAND_IN = b"VORNI040 stand-in: the simulated PC runs the program's logic itself\r\n"
+
+
+class SimEngine:
+    name = "sim"
+
+    def __init__(self, vorni_sim: Path):
+        self.vorni_sim = vorni_sim
+
+    def problem(self) -> str | None:
+        if not self.vorni_sim.is_file():
+            return f"vorni-sim not found at {self.vorni_sim}: build the host tree first"
+        return None
+
+    def program_bytes(self) -> bytes:
+        return PROGRAM_STAND_IN
+
+    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+        command = [
+            str(self.vorni_sim),
+            "--drive", f"C={drive_c}",
+            "--drive", f"D={drive_d}",
+            "--cwd", scenario.cwd,
+            "--stdout-file", "D:\\OUT.TXT",
+        ]
+        if scenario.dos_version:
+            major, minor = scenario.dos_version
+            command += ["--dos", f"{major}.{minor:02d}"]
+        for name, value in scenario.env.items():
+            if value is not None:  # unsetting only concerns an engine with its own environment
+                command += ["--env", f"{name}={value}"]
+        try:
+            done = subprocess.run(command, capture_output=True, timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            return EngineRun(None, f"vorni-sim did not end within {timeout_s:g} s")
+        log = (done.stdout + done.stderr).decode("cp737", "replace")
+        if done.returncode < 0 or done.returncode == 125:
+            return EngineRun(None, f"vorni-sim failed (status {done.returncode}):\n{log}")
+        return EngineRun(done.returncode, log)

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Plays scenarios on the simulated PC and on DOS engines and compares each
+outcome with the scenario's one expectation: the tree of drive C, the exit
+code and the redirected standard output.
+
+    run.py [--engine sim|dosbox]... [--vorni-sim PATH] [--dos-exe PATH] [NAME...]
+
+Prints PASS, FAIL or SKIP with the reason for every scenario and engine, the
+differences of a failure, and a closing count. Exits 1 on any failure, 2 on a
+malformed scenario, 77 when every run was skipped (CTest's skip code), else 0.
+"""
+
+import argparse
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+import scenario as scenarios
+from engine_dosbox import DosboxEngine
+from engine_sim import SimEngine
+
+HERE = Path(__file__).resolve().parent
+SCENARIO_ROOT = HERE.parent
+SOURCE_ROOT = SCENARIO_ROOT.parent.parent
+ALL_SKIPPED = 77
+
+
+def main() -> int:
+    options = parse_arguments()
+    engines = make_engines(options)
+    try:
+        chosen = [scenarios.load(folder) for folder in scenario_folders(options.names)]
+    except scenarios.ScenarioError as error:
+        print(f"scenario error: {error}")
+        return 2
+    counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
+    with tempfile.TemporaryDirectory(prefix="vorni-scenarios-") as scratch:
+        work_root = Path(options.keep) if options.keep else Path(scratch)
+        for case in chosen:
+            for engine in engines:
+                verdict, details = play(case, engine, work_root / engine.name / case.name, options)
+                counts[verdict] += 1
+                print(f"{verdict}  {engine.name:<7} {case.name}")
+                for line in details:
+                    print(f"      {line}")
+    print(f"{counts['PASS']} passed, {counts['FAIL']} failed, {counts['SKIP']} skipped")
+    if counts["FAIL"]:
+        return 1
+    return ALL_SKIPPED if counts["SKIP"] and not counts["PASS"] else 0
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("names", nargs="*", help="scenario folders to play (default: all)")
+    parser.add_argument("--engine", action="append", choices=["sim", "dosbox"],
+                        help="engine to play on, may repeat (default: all)")
+    parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
+    parser.add_argument("--dos-exe", default=SOURCE_ROOT / "build/dos/VORNI040.EXE", type=Path)
+    parser.add_argument("--timeout", default=60.0, type=float, help="seconds per run")
+    parser.add_argument("--keep", metavar="DIR", help="keep each run's drives under DIR")
+    return parser.parse_args()
+
+
+def make_engines(options):
+    engines = {"sim": SimEngine(options.vorni_sim), "dosbox": DosboxEngine(options.dos_exe)}
+    return [engines[name] for name in (options.engine or engines)]
+
+
+def scenario_folders(names):
+    if names:
+        return [SCENARIO_ROOT / name for name in names]
+    return sorted(path.parent for path in SCENARIO_ROOT.glob("*/scenario.json"))
+
+
+def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
+    """Runs one scenario on one engine in fresh drives under work."""
+    reason = case.skip_reason(engine.name)
+    if reason:
+        return "SKIP", [reason]
+    problem = engine.problem()
+    if problem:
+        return "FAIL", [problem]
+    drive_c, drive_d = work / "c", work / "d"
+    if work.exists():
+        shutil.rmtree(work)
+    scenarios.copy_tree(case.input_tree, drive_c)
+    drive_d.mkdir(parents=True)
+    program = engine.program_bytes()
+    program_path = scenarios.host_path(drive_c, case.exe)
+    program_path.parent.mkdir(parents=True, exist_ok=True)
+    program_path.write_bytes(program)
+
+    outcome = engine.run(case, drive_c, drive_d, work, options.timeout)
+
+    failures = []
+    if outcome.exit_code is None:
+        failures.append("no exit code")
+    elif outcome.exit_code != case.exit_code:
+        failures.append(f"exit code {outcome.exit_code}, expected {case.exit_code}")
+    failures += stdout_differences(case, scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE))
+    expected = scenarios.snapshot(case.expected_tree)
+    if case.exe_remains:
+        expected["\\".join(scenarios.dos_parts(case.exe)).upper()] = program
+    tree_lines = scenarios.tree_differences(expected, scenarios.snapshot(drive_c))
+    if tree_lines:
+        failures += ["drive C differs from expected/:"] + tree_lines
+    if failures and outcome.log.strip():
+        failures += ["engine output:"] + ["  " + line for line in outcome.log.strip().splitlines()]
+    return ("FAIL", failures) if failures else ("PASS", [])
+
+
+def stdout_differences(case, stdout_path: Path) -> list[str]:
+    if not stdout_path.exists():
+        return [f"no redirected output: {scenarios.STDOUT_FILE} was not created"]
+    actual = scenarios.mask_addresses(stdout_path.read_bytes())
+    if actual == case.expected_stdout:
+        return []
+    return ["standard output differs from stdout.txt: "
+            + scenarios.bytes_difference(case.expected_stdout, actual)]
+
+
+if __name__ == "__main__":
+    sys.exit(main())

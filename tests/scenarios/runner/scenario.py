@@ -1,0 +1,177 @@
+"""One scenario: its folder, what it sets up, and how its outcome is compared.
+
+A scenario folder holds scenario.json, the tree of drive C before the run
+(in/), the whole tree of drive C after it (expected/) and the expected
+redirected standard output (stdout.txt). See ../README.md for the format.
+"""
+
+import json
+import re
+import shutil
+from dataclasses import dataclass, field
+from pathlib import Path, PureWindowsPath
+
+PROGRAM_NAME = "VORNI040.EXE"
+STDOUT_FILE = "OUT.TXT"
+# Git keeps no empty directories: a folder of a tree that must exist but hold
+# nothing carries this file, which no DOS name can match and which the runner
+# neither copies nor compares.
+KEEP_FILE = ".gitkeep"
+
+# The failure report names the place of the failing call, which differs from
+# one build to the next: compared with it masked.
+_ADDRESS = re.compile(rb"at address [0-9A-F]{4}:[0-9A-F]{4}")
+_ADDRESS_MASK = b"at address ????:????"
+
+
+@dataclass
+class EngineRun:
+    """What an engine hands back from one run."""
+
+    exit_code: int | None  # None: the engine could not tell (it failed, timed out)
+    log: str  # what the engine itself printed, shown when the scenario fails
+
+
+class ScenarioError(Exception):
+    """The scenario folder itself is malformed."""
+
+
+@dataclass
+class Scenario:
+    name: str
+    folder: Path
+    cwd: str  # "C:\\SUITE"
+    exit_code: int
+    exe: str  # where the program file lies on drive C
+    exe_remains: bool
+    env: dict = field(default_factory=dict)  # NAME -> VALUE, or None to unset
+    dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
+    only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
+    input_tree: Path = None
+    expected_tree: Path = None
+    expected_stdout: bytes = b""
+
+    def skip_reason(self, engine_name: str) -> str | None:
+        """Why this scenario does not run on the engine, or None when it does."""
+        if not self.only or engine_name in self.only:
+            return None
+        return "; ".join(f"only on {name}: {why}" for name, why in self.only.items())
+
+
+def load(folder: Path) -> Scenario:
+    try:
+        spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
+    except (OSError, ValueError) as error:
+        raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "in", "expected"}
+    unknown = set(spec) - known
+    if unknown:
+        raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
+    for key in ("cwd", "exit"):
+        if key not in spec:
+            raise ScenarioError(f"{folder.name}: scenario.json lacks '{key}'")
+    cwd = spec["cwd"]
+    if _drive_of(cwd) != "C":
+        raise ScenarioError(f"{folder.name}: cwd must lie on drive C: {cwd!r}")
+    exe = spec.get("exe", str(PureWindowsPath(cwd) / PROGRAM_NAME))
+    if _drive_of(exe) != "C":
+        raise ScenarioError(f"{folder.name}: exe must lie on drive C: {exe!r}")
+    stdout_path = folder / "stdout.txt"
+    scenario = Scenario(
+        name=folder.name,
+        folder=folder,
+        cwd=cwd,
+        exit_code=int(spec["exit"]),
+        exe=exe,
+        exe_remains=bool(spec.get("exe_remains", True)),
+        env=dict(spec.get("env", {})),
+        dos_version=_dos_version(folder.name, spec["dos"]) if "dos" in spec else None,
+        only=dict(spec.get("only", {})),
+        input_tree=(folder / spec.get("in", "in")).resolve(),
+        expected_tree=(folder / spec.get("expected", "expected")).resolve(),
+        expected_stdout=stdout_path.read_bytes() if stdout_path.exists() else b"",
+    )
+    for tree in (scenario.input_tree, scenario.expected_tree):
+        if not tree.is_dir():
+            raise ScenarioError(f"{folder.name}: no tree at {tree}")
+    return scenario
+
+
+def _dos_version(name: str, text: str) -> tuple[int, int]:
+    """DOS writes its version as major.minor with two minor digits: 3.3 is 3.30."""
+    match = re.fullmatch(r"(\d+)\.(\d{1,2})", text)
+    if not match:
+        raise ScenarioError(f"{name}: dos must read like 5.0 or 2.10: {text!r}")
+    return int(match[1]), int(match[2].ljust(2, "0"))
+
+
+def _drive_of(dos_path: str) -> str | None:
+    path = PureWindowsPath(dos_path)
+    return path.drive[0].upper() if path.drive and path.root else None
+
+
+def dos_parts(dos_path: str) -> list[str]:
+    """The components of an absolute DOS path after its drive: C:\\A\\B -> [A, B]."""
+    return list(PureWindowsPath(dos_path).parts[1:])
+
+
+def host_path(drive_root: Path, dos_path: str) -> Path:
+    """The host path of a DOS path on a drive mounted from drive_root, matching
+    existing names without regard to case as DOS does."""
+    path = drive_root
+    for part in dos_parts(dos_path):
+        match = None
+        if path.is_dir():
+            match = next((p for p in path.iterdir() if p.name.upper() == part.upper()), None)
+        path = match if match else path / part
+    return path
+
+
+def copy_tree(source: Path, destination: Path) -> None:
+    shutil.copytree(source, destination, ignore=shutil.ignore_patterns(KEEP_FILE))
+
+
+def snapshot(root: Path) -> dict[str, bytes | None]:
+    """Every entry under root by its upper-case relative DOS name: the bytes of
+    a file, None for a directory."""
+    entries = {}
+    for path in sorted(root.rglob("*")):
+        if path.name == KEEP_FILE:
+            continue
+        name = "\\".join(part.upper() for part in path.relative_to(root).parts)
+        if name in entries:
+            raise ScenarioError(f"{root}: two entries named {name} apart from case")
+        entries[name] = None if path.is_dir() else path.read_bytes()
+    return entries
+
+
+def mask_addresses(output: bytes) -> bytes:
+    return _ADDRESS.sub(_ADDRESS_MASK, output)
+
+
+def tree_differences(expected: dict, actual: dict) -> list[str]:
+    """Readable lines for each entry that is missing, extra or different."""
+    lines = []
+    for name in sorted(expected.keys() | actual.keys()):
+        want, got = expected.get(name, ...), actual.get(name, ...)
+        if want is ...:
+            lines.append(f"  extra    {name}" + (" (directory)" if got is None else ""))
+        elif got is ...:
+            lines.append(f"  missing  {name}" + (" (directory)" if want is None else ""))
+        elif (want is None) != (got is None):
+            kind = "a directory" if want is None else "a file"
+            lines.append(f"  differs  {name}: should be {kind}")
+        elif want != got:
+            lines.append(f"  differs  {name}: {bytes_difference(want, got)}")
+    return lines
+
+
+def bytes_difference(want: bytes, got: bytes) -> str:
+    """Where two byte strings part, with a little of each around that place."""
+    at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+    start = max(0, at - 16)
+    return (
+        f"{len(want)} bytes expected, {len(got)} found, first difference at offset {at}\n"
+        f"      expected ...{want[start:at + 32]!r}\n"
+        f"      found    ...{got[start:at + 32]!r}"
+    )

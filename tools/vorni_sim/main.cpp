@@ -1,0 +1,60 @@
+// vorni-sim: runs the upgrade on the simulated PC with host directories as
+// DOS drives, writes the resulting files back into them, prints what the
+// console showed and exits with the program's exit code.
+#include <cstdio>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "platform/sim/machine.h"
+#include "tools/vorni_sim/options.h"
+
+namespace {
+
+// vorni-sim's own failures (bad command line, a drive it cannot load): a code
+// that the program itself never ends with.
+constexpr int tool_failure = 125;
+
+int run(const vorni::tool::SimSettings& settings) {
+    vorni::sim::Machine machine;
+    for (const vorni::tool::DriveMount& drive : settings.drives)
+        machine.mount(drive.letter, drive.host_dir);
+    machine.set_current_drive(settings.cwd_drive);
+    machine.set_current_directory(settings.cwd_drive, settings.cwd_directory);
+    if (settings.stdout_file) machine.redirect_stdout(*settings.stdout_file);
+    if (settings.dos_version)
+        machine.set_dos_version(settings.dos_version->major, settings.dos_version->minor);
+    machine.set_environment(settings.environment);
+
+    const vorni::sim::RunResult result = machine.run();
+
+    for (const vorni::tool::DriveMount& drive : settings.drives)
+        machine.unmount_to(drive.letter, drive.host_dir);
+    std::fwrite(result.console.data(), 1, result.console.size(), stdout);
+    if (result.exit_code < 0) {
+        std::fprintf(stderr, "vorni-sim: the program ended without an exit code\n");
+        return tool_failure;
+    }
+    return result.exit_code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const vorni::tool::ParsedCommandLine parsed = vorni::tool::parse_command_line(arguments);
+    if (parsed.settings.help) {
+        std::fputs(vorni::tool::usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "vorni-sim: %s (see --help)\n", parsed.error.c_str());
+        return tool_failure;
+    }
+    try {
+        return run(parsed.settings);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vorni-sim: %s\n", error.what());
+        return tool_failure;
+    }
+}

@@ -1,0 +1,154 @@
+#include "tools/vorni_sim/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+namespace vorni::tool {
+
+namespace {
+
+bool is_drive_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string apply_drive(SimSettings& settings, std::string_view value) {
+    if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != '=')
+        return "--drive takes LETTER=DIR, e.g. C=./suite";
+    DriveMount mount{upper(value[0]), std::filesystem::path(value.substr(2))};
+    if (!std::filesystem::is_directory(mount.host_dir))
+        return "--drive " + std::string(value) + ": no such directory";
+    for (const DriveMount& other : settings.drives)
+        if (other.letter == mount.letter)
+            return std::string("drive ") + mount.letter + ": is given twice";
+    settings.drives.push_back(mount);
+    return {};
+}
+
+std::string apply_cwd(SimSettings& settings, std::string_view value) {
+    if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != ':' || value[2] != '\\')
+        return "--cwd takes a full DOS directory, e.g. C:\\SUITE";
+    settings.cwd_drive = upper(value[0]);
+    settings.cwd_directory = std::string(value.substr(2));
+    return {};
+}
+
+std::string apply_stdout_file(SimSettings& settings, std::string_view value) {
+    if (value.empty()) return "--stdout-file takes a DOS file name";
+    settings.stdout_file = std::string(value);
+    return {};
+}
+
+// Digits only, at most `max_digits` of them.
+std::optional<unsigned> read_number(std::string_view digits, size_t max_digits) {
+    unsigned number = 0;
+    if (digits.empty() || digits.size() > max_digits) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+// "5.0" is 5.00, "3.3" is 3.30 and "2.09" is 2.09, as DOS writes its version.
+std::string apply_dos(SimSettings& settings, std::string_view value) {
+    const size_t dot = value.find('.');
+    const std::string_view minor_text = dot == value.npos ? "" : value.substr(dot + 1);
+    const std::optional<unsigned> major = read_number(value.substr(0, dot), 2);
+    const std::optional<unsigned> minor = read_number(minor_text, 2);
+    if (!major || !minor) return "--dos takes a version such as 5.0 or 2.10";
+    settings.dos_version =
+        DosVersionSetting{static_cast<uint8_t>(*major),
+                          static_cast<uint8_t>(minor_text.size() == 1 ? *minor * 10 : *minor)};
+    return {};
+}
+
+std::string apply_env(SimSettings& settings, std::string_view value) {
+    if (value.find('=') == value.npos || value.front() == '=') return "--env takes NAME=VALUE";
+    settings.environment.emplace_back(value);
+    return {};
+}
+
+std::string apply_help(SimSettings& settings, std::string_view) {
+    settings.help = true;
+    return {};
+}
+
+constexpr OptionRow options[] = {
+    {"--drive", "X=DIR",
+     "host directory DIR is DOS drive X (may repeat); written back after the run", apply_drive},
+    {"--cwd", "X:\\PATH", "current drive and directory at the start, e.g. C:\\SUITE", apply_cwd},
+    {"--stdout-file", "NAME", "standard output goes to this DOS file, as '> NAME' would",
+     apply_stdout_file},
+    {"--dos", "X.Y", "DOS version that the program is told (default 5.0)", apply_dos},
+    {"--env", "NAME=VALUE", "an environment string (may repeat)", apply_env},
+    {"--help", "", "show this text", apply_help},
+};
+
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& row : options)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::string check_whole(const SimSettings& settings) {
+    if (settings.cwd_drive == 0) return "--cwd is required";
+    const auto mounted = [&](char letter) {
+        return std::any_of(settings.drives.begin(), settings.drives.end(),
+                           [&](const DriveMount& d) { return d.letter == letter; });
+    };
+    if (!mounted(settings.cwd_drive))
+        return std::string("the drive of --cwd, ") + settings.cwd_drive + ":, is not mounted";
+    return {};
+}
+
+} // namespace
+
+std::span<const OptionRow> option_table() {
+    return options;
+}
+
+ParsedCommandLine parse_command_line(std::span<const std::string_view> arguments) {
+    ParsedCommandLine parsed;
+    for (size_t i = 0; i < arguments.size() && parsed.error.empty(); ++i) {
+        const OptionRow* row = find_option(arguments[i]);
+        if (!row) {
+            parsed.error = "unknown option " + std::string(arguments[i]);
+        } else if (row->value_name.empty()) {
+            parsed.error = row->apply(parsed.settings, {});
+        } else if (i + 1 == arguments.size()) {
+            parsed.error = std::string(row->name) + " needs a value";
+        } else {
+            parsed.error = row->apply(parsed.settings, arguments[++i]);
+        }
+    }
+    if (parsed.error.empty() && !parsed.settings.help) parsed.error = check_whole(parsed.settings);
+    return parsed;
+}
+
+std::string usage_text() {
+    std::string text =
+        "usage: vorni-sim --drive C=DIR [--drive D=DIR] --cwd 'C:\\PATH' [option]...\n"
+        "\n"
+        "Runs VORNI040 on the simulated PC with the host directories as DOS drives.\n"
+        "It CHANGES THE DIRECTORIES IT IS GIVEN: after the run every file the program\n"
+        "created, changed or deleted is created, changed or deleted there too. Give\n"
+        "it a copy of a suite, never the only one.\n"
+        "\n"
+        "Prints what the console showed (bytes of code page 737; pipe through\n"
+        "'iconv -f CP737' to read Greek) and exits with the program's exit code;\n"
+        "125 when vorni-sim itself cannot run.\n"
+        "\n"
+        "options:\n";
+    for (const OptionRow& row : options) {
+        std::string left = "  " + std::string(row.name);
+        if (!row.value_name.empty()) left += " " + std::string(row.value_name);
+        left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
+        text += left + std::string(row.help) + "\n";
+    }
+    return text;
+}
+
+} // namespace vorni::tool

@@ -1,0 +1,58 @@
+#pragma once
+// The command line of vorni-sim: one table row per option, so that a new
+// option is one row and one small function.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorni::tool {
+
+struct DriveMount {
+    char letter = 'C';
+    std::filesystem::path host_dir;
+};
+
+struct DosVersionSetting {
+    uint8_t major = 0;
+    uint8_t minor = 0; // as DOS counts it: 2.1 is minor 10
+};
+
+// Everything the command line asks of one run.
+struct SimSettings {
+    std::vector<DriveMount> drives;
+    char cwd_drive = 0; // 0 until --cwd is given
+    std::string cwd_directory;
+    std::optional<std::string> stdout_file;
+    std::optional<DosVersionSetting> dos_version;
+    std::vector<std::string> environment; // "NAME=VALUE"
+    bool help = false;
+};
+
+struct OptionRow {
+    std::string_view name;       // "--drive"
+    std::string_view value_name; // "C=DIR"; empty for an option without a value
+    std::string_view help;
+    // Takes the option's value into the settings; gives an error text, or an
+    // empty one when the value is good.
+    std::string (*apply)(SimSettings& settings, std::string_view value);
+};
+
+std::span<const OptionRow> option_table();
+
+struct ParsedCommandLine {
+    SimSettings settings;
+    std::string error; // empty when the command line is good
+};
+
+// Reads the arguments after the program name. Checks each value and what a
+// run needs as a whole (a drive C or the drive of --cwd, a --cwd).
+ParsedCommandLine parse_command_line(std::span<const std::string_view> arguments);
+
+// The --help text, built from the option table.
+std::string usage_text();
+
+} // namespace vorni::tool

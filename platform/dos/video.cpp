@@ -1,0 +1,171 @@
+// BIOS video services (INT 10h) and the BIOS data area's equipment byte.
+#include "platform/video.h"
+
+#include "platform/dos/registers.h"
+
+namespace vorni {
+
+using dos::high_byte;
+using dos::low_byte;
+using dos::registers_with;
+
+namespace {
+constexpr uint16_t bios_data_segment = 0x0040;
+constexpr uint16_t equipment_offset = 0x0010;
+
+dos::Registers call_video(dos::Registers r) {
+    dos::call_interrupt<0x10>(r);
+    return r;
+}
+
+uint16_t word(uint8_t high, uint8_t low) {
+    return uint16_t(high << 8 | low);
+}
+
+// A byte outside the program's segment, through FS (which nothing else uses).
+uint8_t far_read(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movb %%fs:(%%bx), %0"
+                 : "=q"(value)
+                 : "r"(segment), "b"(offset)
+                 : "memory");
+    return value;
+}
+
+void far_write(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\t"
+                 "movb %b2, %%fs:(%%bx)"
+                 :
+                 : "r"(segment), "b"(offset), "q"(value)
+                 : "memory");
+}
+
+uint16_t read_word(const uint8_t* bytes) {
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+} // namespace
+
+VideoMode bios_video_mode() {
+    const dos::Registers r = call_video(registers_with(0x0F00));
+    return VideoMode{low_byte(r.ax), high_byte(r.ax), high_byte(r.bx)};
+}
+
+uint8_t bios_last_text_row() {
+    dos::Registers r = registers_with(0x1130);
+    r.bx = 0;
+    r.dx = 0;
+    return low_byte(call_video(r).dx);
+}
+
+CursorPlace bios_cursor(uint8_t page) {
+    dos::Registers r = registers_with(0x0300);
+    r.bx = word(page, 0);
+    r = call_video(r);
+    return CursorPlace{high_byte(r.dx), low_byte(r.dx), high_byte(r.cx), low_byte(r.cx)};
+}
+
+VideoStateInfo bios_video_state() {
+    uint8_t buffer[64] = {};
+    dos::Registers r = registers_with(0x1B00);
+    r.bx = 0;
+    r.di = dos::offset_of(buffer);
+    r = call_video(r);
+    VideoStateInfo info;
+    info.answered = low_byte(r.ax) == 0x1B;
+    if (!info.answered) return info;
+    info.active_display_code = buffer[0x25];
+    info.state_flags = buffer[0x2D];
+    const uint16_t table_offset = read_word(buffer);
+    const uint16_t table_segment = read_word(buffer + 2);
+    for (uint16_t i = 0; i < 3; ++i)
+        info.modes_supported[i] = far_read(table_segment, uint16_t(table_offset + i));
+    return info;
+}
+
+void bios_set_video_mode(uint8_t mode) {
+    call_video(registers_with(mode));
+}
+
+void bios_set_cursor_shape(uint8_t start, uint8_t end) {
+    dos::Registers r = registers_with(0x0100);
+    r.cx = word(start, end);
+    call_video(r);
+}
+
+void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+    dos::Registers r = registers_with(0x0200);
+    r.bx = word(page, 0);
+    r.dx = word(row, column);
+    call_video(r);
+}
+
+void bios_select_page(uint8_t page) {
+    call_video(registers_with(uint16_t(0x0500 | page)));
+}
+
+void bios_scroll_up(uint8_t lines, uint8_t fill, uint8_t top_row, uint8_t left_column,
+                    uint8_t bottom_row, uint8_t right_column) {
+    dos::Registers r = registers_with(uint16_t(0x0600 | lines));
+    r.bx = word(fill, 0);
+    r.cx = word(top_row, left_column);
+    r.dx = word(bottom_row, right_column);
+    call_video(r);
+}
+
+void bios_write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t count) {
+    dos::Registers r = registers_with(uint16_t(0x0900 | byte));
+    r.bx = word(page, colour);
+    r.cx = count;
+    call_video(r);
+}
+
+void bios_set_palette_registers(const uint8_t (&registers)[17]) {
+    dos::Registers r = registers_with(0x1002);
+    r.dx = dos::offset_of(registers);
+    call_video(r);
+}
+
+void bios_set_dac_register(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    dos::Registers r = registers_with(0x1010);
+    r.bx = index;
+    r.dx = word(red, 0);
+    r.cx = word(green, blue);
+    call_video(r);
+}
+
+void bios_set_dac_block(uint8_t first, uint16_t count, const uint8_t* triples) {
+    dos::Registers r = registers_with(0x1012);
+    r.bx = first;
+    r.cx = count;
+    r.dx = dos::offset_of(triples);
+    call_video(r);
+}
+
+void bios_select_scan_lines(uint8_t code) {
+    dos::Registers r = registers_with(uint16_t(0x1200 | code));
+    r.bx = 0x30;
+    call_video(r);
+}
+
+void bios_set_gray_scale_summing(bool on) {
+    dos::Registers r = registers_with(on ? 0x1200 : 0x1201);
+    r.bx = 0x33;
+    call_video(r);
+}
+
+void bios_load_8x8_font() {
+    dos::Registers r = registers_with(0x1112);
+    r.bx = 0;
+    call_video(r);
+}
+
+uint8_t bios_equipment_byte() {
+    return far_read(bios_data_segment, equipment_offset);
+}
+
+void bios_set_equipment_byte(uint8_t value) {
+    far_write(bios_data_segment, equipment_offset, value);
+}
+
+} // namespace vorni

@@ -1,0 +1,53 @@
+#include "platform/files.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "upgrade/action_check.h"
+#include "upgrade/console_state.h"
+
+namespace vorni {
+
+using namespace detail;
+
+namespace {
+// Redirected output gets the line as text; write errors are not reported.
+void write_text_line(Text text) {
+    if (!text.empty()) (void)dos_write(standard_output, text.data(), text.size());
+    (void)dos_write(standard_output, "\r\n", 2);
+}
+
+void draw_line(Text text) {
+    ScreenState& s = screen_record().current;
+    if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_line();
+    for (uint16_t i = 0; i < text.size(); ++i) {
+        if (s.column > grid_columns) end_line();
+        bios_write_character(text[i], text_colour, 0, 1);
+        ++s.column;
+        place_cursor();
+    }
+    end_line();
+}
+} // namespace
+
+void print_line(Text text) {
+    act([&] {
+        if (standard_output_is_console())
+            draw_line(text);
+        else
+            write_text_line(text);
+    });
+}
+
+void release_screen() {
+    place_cursor();
+}
+
+void reclaim_screen() {
+    ScreenState& s = screen_record().current;
+    const CursorPlace cursor = bios_cursor(0);
+    s.row = uint8_t(cursor.row + 1);
+    s.column = uint8_t(cursor.column + 1);
+    if (s.row == grid_rows) end_line();
+}
+
+} // namespace vorni

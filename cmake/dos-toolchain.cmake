@@ -1,5 +1,6 @@
 # The machine's own g++ producing 16-bit real-mode code for an 80386 or later,
-# freestanding, linked by GNU ld with our script into one 64 KB segment.
+# freestanding, linked by GNU ld with our script into one 64 KB segment
+# (platform/dos/link.ld, given by the target's link options).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
@@ -9,5 +10,4 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \
 -mno-red-zone -fno-builtin-printf")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
-set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/link.ld <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+set(CMAKE_CXX_LINK_EXECUTABLE "ld -m elf_i386 <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

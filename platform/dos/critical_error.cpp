@@ -1,0 +1,63 @@
+// A critical error leaves DOS the documented way: the handler drops the
+// INT 24h frame (IP, CS, FLAGS), pops the program's AX, BX, CX, DX, SI, DI,
+// BP, DS, ES that DOS saved at the INT 21h and returns past that INT 21h with
+// IRET, on the program's own stack. DOS stays unsteady until a call above
+// 0Ch, which call_dos makes before the logic sees the error.
+#include "platform/dos/critical_error.h"
+
+#include "platform/dos/registers.h"
+#include "platform/interrupts.h"
+
+extern "C" {
+// Written by the handler through CS (DS is DOS's there), read after the call.
+volatile uint8_t vorni_critical_pending = 0;
+volatile uint8_t vorni_critical_code = 0;
+volatile uint16_t vorni_critical_device_attributes = 0;
+}
+
+asm(".text\n"
+    ".code16\n"
+    ".globl vorni_critical_error_entry\n"
+    "vorni_critical_error_entry:\n"
+    "    movw %di, %ax\n"
+    "    movb %al, %cs:vorni_critical_code\n"
+    "    movw %bp, %ds\n" // BP:SI is the device header; its attributes at +4
+    "    movw 4(%si), %ax\n"
+    "    movw %ax, %cs:vorni_critical_device_attributes\n"
+    "    movb $1, %cs:vorni_critical_pending\n"
+    "    addw $6, %sp\n"
+    "    popw %ax\n"
+    "    popw %bx\n"
+    "    popw %cx\n"
+    "    popw %dx\n"
+    "    popw %si\n"
+    "    popw %di\n"
+    "    popw %bp\n"
+    "    popw %ds\n"
+    "    popw %es\n"
+    "    iretw\n"
+    ".code16gcc\n");
+
+namespace vorni::dos {
+
+namespace {
+constexpr uint16_t device_attribute_character = 0x8000;
+constexpr uint16_t get_current_drive = 0x1900;
+
+[[noreturn, gnu::noinline]] void leave_critical_error() {
+    CriticalError error{vorni_critical_code,
+                        (vorni_critical_device_attributes & device_attribute_character) != 0};
+    vorni_critical_pending = 0;
+    Registers steady = registers_with(get_current_drive);
+    call_interrupt<0x21>(steady);
+    on_critical_error(error);
+}
+} // namespace
+
+bool call_dos(Registers& r) {
+    bool carry = call_interrupt<0x21>(r);
+    if (vorni_critical_pending) leave_critical_error();
+    return carry;
+}
+
+} // namespace vorni::dos

@@ -1,0 +1,31 @@
+# vorni_dos_program(<name> <exe file> <sources>...): one DOS program of the
+# real backend and the given sources, linked by link.ld to <name>.elf (with
+# its symbols and a map) and wrapped into the MZ file <exe file>. The product
+# and the DOS probe programs are built with it.
+set(VORNI_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VORNI_REPO_DIR ${CMAKE_CURRENT_LIST_DIR}/../..)
+set(VORNI_DOS_BACKEND_SOURCES
+    ${VORNI_DOS_DIR}/console.cpp
+    ${VORNI_DOS_DIR}/critical_error.cpp
+    ${VORNI_DOS_DIR}/files.cpp
+    ${VORNI_DOS_DIR}/interrupts.cpp
+    ${VORNI_DOS_DIR}/memory.cpp
+    ${VORNI_DOS_DIR}/process.cpp
+    ${VORNI_DOS_DIR}/runtime.cpp
+    ${VORNI_DOS_DIR}/startup.cpp)
+
+function(vorni_dos_program name exe_file)
+    add_executable(${name} ${ARGN} ${VORNI_DOS_BACKEND_SOURCES})
+    set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${VORNI_DOS_DIR}/link.ld)
+    target_include_directories(${name} PRIVATE ${VORNI_REPO_DIR})
+    target_compile_options(${name} PRIVATE -Wall -Wextra -ffunction-sections -fdata-sections)
+    # The runtime's loops must stay loops, not calls of memset & co.
+    set_property(SOURCE ${VORNI_DOS_DIR}/runtime.cpp TARGET_DIRECTORY ${name}
+        PROPERTY COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+    target_link_options(${name} PRIVATE -T ${VORNI_DOS_DIR}/link.ld --gc-sections
+        --orphan-handling=error --no-warn-rwx-segments
+        -Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND python3 ${VORNI_REPO_DIR}/tools/mzwrap.py $<TARGET_FILE:${name}> ${exe_file}
+        VERBATIM)
+endfunction()

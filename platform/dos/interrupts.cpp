@@ -1,0 +1,69 @@
+// Interrupt vectors through DOS, and the program's Ctrl+C, divide-error and
+// overflow handlers. The two faults can only come from the program's own
+// code, so SS:SP is already the program's stack; the handlers set DS and ES
+// to the program's segment, restore the state the compiled code expects
+// (direction flag clear, interrupts on) and go to the logic, never back.
+#include "platform/interrupts.h"
+
+#include "platform/dos/critical_error.h"
+#include "platform/dos/registers.h"
+
+extern "C" void vorni_ctrl_c_entry();
+extern "C" void vorni_divide_error_entry();
+extern "C" void vorni_overflow_entry();
+
+// _ZN5vorni15on_divide_errorEv and _ZN5vorni11on_overflowEv are
+// vorni::on_divide_error() and vorni::on_overflow().
+asm(".text\n"
+    ".code16\n"
+    ".globl vorni_ctrl_c_entry\n"
+    "vorni_ctrl_c_entry:\n"
+    "    iretw\n"
+    ".globl vorni_divide_error_entry\n"
+    "vorni_divide_error_entry:\n"
+    "    movw %cs, %ax\n"
+    "    movw %ax, %ds\n"
+    "    movw %ax, %es\n"
+    "    cld\n"
+    "    sti\n"
+    "    calll _ZN5vorni15on_divide_errorEv\n"
+    ".globl vorni_overflow_entry\n"
+    "vorni_overflow_entry:\n"
+    "    movw %cs, %ax\n"
+    "    movw %ax, %ds\n"
+    "    movw %ax, %es\n"
+    "    cld\n"
+    "    sti\n"
+    "    calll _ZN5vorni11on_overflowEv\n"
+    ".code16gcc\n");
+
+namespace vorni {
+
+using dos::call_dos;
+using dos::registers_with;
+
+FarPointer dos_get_vector(uint8_t vector) {
+    dos::Registers r = registers_with(0x3500 | vector);
+    call_dos(r);
+    return FarPointer{r.bx, r.es};
+}
+
+void dos_set_vector(uint8_t vector, FarPointer handler) {
+    dos::Registers r = registers_with(0x2500 | vector);
+    r.dx = handler.offset;
+    r.ds = handler.segment;
+    call_dos(r);
+}
+
+FarPointer own_handler(OwnHandler handler) {
+    void (*entry)() = vorni_ctrl_c_entry;
+    switch (handler) {
+    case OwnHandler::ctrl_c: entry = vorni_ctrl_c_entry; break;
+    case OwnHandler::divide_error: entry = vorni_divide_error_entry; break;
+    case OwnHandler::overflow: entry = vorni_overflow_entry; break;
+    case OwnHandler::critical_error: entry = dos::vorni_critical_error_entry; break;
+    }
+    return FarPointer{dos::offset_of(reinterpret_cast<const void*>(entry)), dos::own_segment()};
+}
+
+} // namespace vorni

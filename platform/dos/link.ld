@@ -1,0 +1,42 @@
+/* VORNI040.EXE: one 64 KB segment, CS = DS = ES = SS = the PSP. The image
+ * starts at 0100h behind the PSP with the entry code first. What the file
+ * does not hold (.bss with the program state, the stack, and the string
+ * space last) is cleared by the entry code; the string space must stay last
+ * so that the memory given back around a command ends right behind the part
+ * of it in use. The MZ wrapper reads the symbols below. */
+OUTPUT_FORMAT(elf32-i386)
+ENTRY(_start)
+
+VORNI_STACK_BYTES = 4096;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : { *(.text.entry) *(.text .text.*) }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.*) }
+    vorni_image_end = .;
+
+    /* .bss.string_space is kept out here: it goes last. */
+    .bss (NOLOAD) : ALIGN(2) {
+        vorni_clear_start = .;
+        *(.bss .bss.[!s]* .bss.s[!t]* COMMON vorni_state)
+    }
+    .stack (NOLOAD) : ALIGN(16) {
+        . += VORNI_STACK_BYTES;
+        vorni_stack_top = .;
+    }
+    .string_space (NOLOAD) : {
+        vorni_string_space_start = .;
+        *(.bss.string_space)
+        vorni_clear_end = .;
+    }
+
+    /* Tables the linker makes for shared code; a static 16-bit program has none. */
+    .linker_tables : { *(.got) *(.got.plt) *(.igot.plt) *(.iplt) *(.rel.*) }
+
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}
+
+ASSERT(SIZEOF(.linker_tables) == 0, "VORNI040 needs no GOT, PLT or dynamic relocations")
+ASSERT(vorni_clear_end < 0x10000, "VORNI040 does not fit into one 64 KB segment")

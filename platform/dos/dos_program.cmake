@@ -4,15 +4,8 @@
 # and the DOS probe programs are built with it.
 set(VORNI_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VORNI_REPO_DIR ${CMAKE_CURRENT_LIST_DIR}/../..)
-set(VORNI_DOS_BACKEND_SOURCES
-    ${VORNI_DOS_DIR}/console.cpp
-    ${VORNI_DOS_DIR}/critical_error.cpp
-    ${VORNI_DOS_DIR}/files.cpp
-    ${VORNI_DOS_DIR}/interrupts.cpp
-    ${VORNI_DOS_DIR}/memory.cpp
-    ${VORNI_DOS_DIR}/process.cpp
-    ${VORNI_DOS_DIR}/runtime.cpp
-    ${VORNI_DOS_DIR}/startup.cpp)
+# Every source of the backend; --gc-sections drops what a program does not use.
+file(GLOB VORNI_DOS_BACKEND_SOURCES CONFIGURE_DEPENDS ${VORNI_DOS_DIR}/*.cpp)
 
 function(vorni_dos_program name exe_file)
     add_executable(${name} ${ARGN} ${VORNI_DOS_BACKEND_SOURCES})

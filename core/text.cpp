@@ -104,9 +104,11 @@ StringScope::StringScope() : mark_(top) {}
 StringScope::~StringScope() { top = mark_; }
 
 Text StringScope::keep(Text kept) {
-    move_bytes(space + mark_, kept.data(), kept.size());
-    top = static_cast<uint16_t>(mark_ + kept.size());
-    return Text(mark_, kept.size());
+    uint16_t at = mark_;
+    move_bytes(space + at, kept.data(), kept.size());
+    // The scope now begins behind the kept text, so that its end keeps it.
+    mark_ = top = static_cast<uint16_t>(at + kept.size());
+    return Text(at, kept.size());
 }
 
 uint16_t string_space_used() { return top; }

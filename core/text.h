@@ -82,7 +82,8 @@ class StringScope {
     StringScope(const StringScope&) = delete;
     StringScope& operator=(const StringScope&) = delete;
     // Gives back everything made since the scope began, except `keep`, which
-    // moves to the scope's start; returns it there. The scope stays open.
+    // moves to the scope's start; returns it there. The scope stays open and
+    // the kept text outlives it.
     Text keep(Text keep);
 
   private:

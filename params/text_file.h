@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "params/full_file_name.h"
 #include "platform/files.h"
 
 namespace vorni {
@@ -14,19 +15,21 @@ inline constexpr uint16_t text_file_buffer_bytes = 512;
 
 // One open file. Callers keep it as a local for the length of one operation;
 // while open it is linked into the open files list, so it must not be moved.
+// The full name is held here rather than in the string space, so that the
+// texts of an operation may be given back while the file stays open.
 struct TextFile {
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    Text full_name;
+    DosName full_name{};
     TextFileMode mode = TextFileMode::read;
     FileHandle handle = 0;
     bool open = false;
     bool readable = false;
     bool cut_pending = false;
-    uint16_t fill = 0;
-    uint16_t position = 0;
+    uint16_t fill = 0;     // bytes held in the buffer (reading)
+    uint16_t position = 0; // next byte to read, or bytes waiting to be written
     TextFile* next_open = nullptr;
     uint8_t buffer[text_file_buffer_bytes];
 };
@@ -37,19 +40,38 @@ struct ParameterRecord {
     Text description;
 };
 
-// Opens `name` (through full_file_name, wildcards refused) in `mode` into `file`.
+// Opens `name` (through full_file_name, wildcards refused) in `mode` into
+// `file` and links it into the open files list. One action. A DOS refusal
+// ends the run with the message its mode gives for it; `append` leaves the
+// file positioned at the first Ctrl-Z of its last 128 bytes or at its end;
+// `write_new` leaves the old content on disk until the first write-out.
 void open_text_file(TextFile& file, Text name, TextFileMode mode);
-// The next field of a file open for reading.
+
+// The next field of a file open for reading. No field before the end of the
+// data ends the run with "Input past end of file"; a field that would pass
+// 32,767 bytes with "Out of string space".
 Text read_field(TextFile& file);
+
 // True when no byte is left or the next byte is Ctrl-Z; consumes nothing.
 bool end_of_data(TextFile& file);
-// Writes one record of three fields, each form chosen so that it reads back
-// as the same text.
+
+// Writes one record of three fields followed by CR LF. Each field goes out
+// in a form that reads back as the same text; when none exists, the run ends
+// with "Illegal function call" before any byte of the record is written.
 void write_record(TextFile& file, const ParameterRecord& record);
-// Writes out pending bytes and closes the file; does nothing for a file that
-// is not open.
+
+// Writes out pending bytes and closes the file (one action); does nothing for
+// a file that is not open. The file leaves the open files list even when the
+// write-out fails.
 void close_text_file(TextFile& file);
-// Closes every file still in the open files list (close_down).
+
+// Closes every file still in the open files list, writing out what is
+// pending, without action checks (close_down). A file that fails leaves the
+// list before its failure stop, so a repeated call cannot fail on it again.
 void close_all_text_files();
+
+// True when a file of that full name is in the open files list; with
+// `writers_only`, only a file open for write_new or append counts.
+bool text_file_is_open(const char* full_name, bool writers_only = false);
 
 } // namespace vorni

@@ -1,0 +1,119 @@
+#include "params/text_file.h"
+#include "params/text_file_detail.h"
+#include "upgrade/failure_stop.h"
+
+namespace vorni {
+
+namespace {
+constexpr uint8_t quote = '"';
+constexpr uint8_t comma = ',';
+constexpr uint8_t cr = 0x0D;
+constexpr uint8_t lf = 0x0A;
+constexpr uint8_t space = 0x20;
+constexpr uint8_t tab = 0x09;
+constexpr uint8_t nul = 0x00;
+
+// After a CR that ends a field: an LF directly behind it belongs to it.
+void take_lf_after_cr(TextFile& file) {
+    uint8_t byte = 0;
+    if (detail::next_byte(file, byte) && byte != lf) detail::give_back_byte(file);
+}
+
+// What follows a closing quote: blanks, then a comma or a line end that is
+// consumed, or any other byte, which begins the next field.
+void take_quoted_field_end(TextFile& file) {
+    uint8_t byte = 0;
+    do {
+        if (!detail::next_byte(file, byte)) return;
+    } while (byte == space);
+    if (byte == comma) return;
+    if (byte == cr) {
+        take_lf_after_cr(file);
+        return;
+    }
+    detail::give_back_byte(file);
+}
+
+Text read_quoted_field(TextFile& file) {
+    TextBuilder field;
+    uint8_t byte = 0;
+    while (detail::next_byte(file, byte)) {
+        if (byte == quote) {
+            take_quoted_field_end(file);
+            break;
+        }
+        if (byte != nul) field.append(byte);
+    }
+    return field.finish();
+}
+
+// The value of an unquoted field, trimmed as its bytes arrive: leading tabs
+// and blanks are never stored, trailing blanks are held back as a count until
+// a later byte shows they are inside the value. A field that begins with a
+// quote once trimmed keeps only the text up to the next quote.
+class UnquotedValue {
+  public:
+    void take(uint8_t byte) {
+        if (!started_) {
+            if (byte == tab || byte == space) return;
+            started_ = true;
+            if (byte == quote) {
+                quoted_ = true;
+                return;
+            }
+        }
+        if (quote_closed_) return;
+        if (quoted_ && byte == quote) {
+            put_held_spaces();
+            quote_closed_ = true;
+            return;
+        }
+        if (byte == space) {
+            // Past the limit any later byte fails anyway; the count stays bounded.
+            if (held_spaces_ <= max_text_bytes) ++held_spaces_;
+            return;
+        }
+        put_held_spaces();
+        value_.append(byte);
+    }
+
+    Text finish() { return value_.finish(); }
+
+  private:
+    void put_held_spaces() {
+        for (; held_spaces_ > 0; --held_spaces_) value_.append(space);
+    }
+
+    TextBuilder value_;
+    uint16_t held_spaces_ = 0;
+    bool started_ = false;
+    bool quoted_ = false;
+    bool quote_closed_ = false;
+};
+
+Text read_unquoted_field(TextFile& file, uint8_t byte) {
+    UnquotedValue value;
+    bool after_dropped_lf = false;
+    for (;;) {
+        if (byte == comma) break;
+        if (byte == cr && !after_dropped_lf) {
+            take_lf_after_cr(file);
+            break;
+        }
+        if (byte != lf && byte != cr && byte != nul) value.take(byte);
+        after_dropped_lf = byte == lf;
+        if (!detail::next_byte(file, byte)) break;
+    }
+    return value.finish();
+}
+} // namespace
+
+Text read_field(TextFile& file) {
+    uint8_t byte = 0;
+    do {
+        if (!detail::next_byte(file, byte)) failure_stop(Message::input_past_end_of_file);
+    } while (byte == space);
+    return byte == quote ? read_quoted_field(file) : read_unquoted_field(file, byte);
+}
+
+} // namespace vorni

@@ -1,0 +1,130 @@
+#include "params/full_file_name.h"
+#include "params/text_file.h"
+#include "params/text_file_detail.h"
+#include "platform/files.h"
+#include "upgrade/action_check.h"
+#include "upgrade/failure_stop.h"
+
+namespace vorni {
+
+namespace {
+constexpr uint16_t append_search_bytes = 128;
+
+FileAccess access_for(TextFileMode mode) {
+    switch (mode) {
+    case TextFileMode::read: return FileAccess::read_only;
+    case TextFileMode::write_new: return FileAccess::write_only;
+    case TextFileMode::append: return FileAccess::read_write;
+    }
+    return FileAccess::read_only;
+}
+
+// The message for an open refused with an error that has no row of its own.
+Message other_open_error(TextFileMode mode) {
+    switch (mode) {
+    case TextFileMode::read: return Message::file_not_found;
+    case TextFileMode::write_new: return Message::too_many_files;
+    case TextFileMode::append: return Message::path_file_access_error;
+    }
+    return Message::file_not_found;
+}
+
+// Creates the missing file with normal attributes and closes it again, so
+// that it can be opened with the mode's own access.
+void create_missing_file(const char* name, TextFileMode mode) {
+    DosResult<FileHandle> created = dos_create(name, 0);
+    if (!created.ok()) {
+        if (created.error != DosError::access_denied)
+            failure_stop(mode == TextFileMode::write_new ? Message::too_many_files
+                                                         : Message::path_file_access_error);
+        bool directory_full =
+            dos_extended_error().code == static_cast<uint16_t>(DosError::cannot_make);
+        failure_stop(directory_full ? Message::too_many_files : Message::path_file_access_error);
+    }
+    if (!dos_close(created.value).ok()) failure_stop(detail::read_write_failure());
+}
+
+// Opens the file as the table of DOS outcomes says: a missing file is created
+// once for the writing modes; an access refusal in append mode is followed by
+// one write-only open, which tells a file that cannot be read apart from one
+// that cannot be written (both are refused, with different messages).
+FileHandle open_by_outcome(const char* name, TextFileMode mode) {
+    FileAccess access = access_for(mode);
+    bool created = false;
+    bool write_only_probe = false;
+    for (;;) {
+        DosResult<FileHandle> opened = dos_open(name, access);
+        if (opened.ok()) {
+            if (!write_only_probe) return opened.value;
+            // The refusal stands; this close cannot change the outcome.
+            (void)dos_close(opened.value);
+            failure_stop(Message::path_file_access_error);
+        }
+        switch (opened.error) {
+        case DosError::file_not_found:
+            // A file that is missing again right after its creation is
+            // reported as missing rather than created without end.
+            if (mode == TextFileMode::read || created) failure_stop(Message::file_not_found);
+            create_missing_file(name, mode);
+            created = true;
+            break;
+        case DosError::path_not_found: failure_stop(Message::path_not_found);
+        case DosError::too_many_open_files: failure_stop(Message::too_many_files);
+        case DosError::access_denied:
+            // "Permission denied" only for a sharing or lock violation.
+            if (mode != TextFileMode::append || write_only_probe)
+                failure_stop(detail::read_write_failure());
+            write_only_probe = true;
+            access = FileAccess::write_only;
+            break;
+        default: failure_stop(other_open_error(mode));
+        }
+    }
+}
+
+uint32_t seek_or_fail(FileHandle handle, SeekOrigin origin, uint32_t offset) {
+    DosResult<uint32_t> moved = dos_seek(handle, origin, static_cast<int32_t>(offset));
+    if (!moved.ok()) failure_stop(detail::read_write_failure());
+    return moved.value;
+}
+
+// Writing starts at the first Ctrl-Z of the last 128 bytes, or at the end.
+void position_for_append(TextFile& file) {
+    uint32_t size = seek_or_fail(file.handle, SeekOrigin::end, 0);
+    if (size == 0) return;
+    uint32_t from = size > append_search_bytes ? size - append_search_bytes : 0;
+    seek_or_fail(file.handle, SeekOrigin::start, from);
+    DosResult<uint16_t> got =
+        dos_read(file.handle, file.buffer, static_cast<uint16_t>(size - from));
+    if (!got.ok()) failure_stop(detail::read_write_failure());
+    for (uint16_t i = 0; i < got.value; ++i) {
+        if (file.buffer[i] == detail::ctrl_z) {
+            seek_or_fail(file.handle, SeekOrigin::start, from + i);
+            return;
+        }
+    }
+}
+
+void open_now(TextFile& file, Text name, TextFileMode mode) {
+    StringScope scope;
+    DosName full_name = dos_name(full_file_name(name, false));
+    if (text_file_is_open(full_name.bytes, mode == TextFileMode::read))
+        failure_stop(Message::file_already_open);
+    file.handle = open_by_outcome(full_name.bytes, mode);
+    file.full_name = full_name;
+    file.mode = mode;
+    file.open = true;
+    file.readable = true;
+    file.cut_pending = mode == TextFileMode::write_new;
+    file.fill = 0;
+    file.position = 0;
+    detail::link_open_file(file);
+    if (mode == TextFileMode::append) position_for_append(file);
+}
+} // namespace
+
+void open_text_file(TextFile& file, Text name, TextFileMode mode) {
+    act([&] { open_now(file, name, mode); });
+}
+
+} // namespace vorni

@@ -1,0 +1,38 @@
+#pragma once
+// The pieces of the file layer that its files share: the open files list,
+// byte reading and writing out, and the mapping of DOS read and write errors.
+#include <cstdint>
+
+#include "params/text_file.h"
+#include "upgrade/messages.h"
+
+namespace vorni::detail {
+
+inline constexpr uint8_t ctrl_z = 0x1A;
+
+void link_open_file(TextFile& file);
+void unlink_open_file(TextFile& file);
+
+// The message of a failed read, write, seek or close: "Permission denied" on
+// a sharing or lock violation (extended error 20h or 21h), else
+// "Path/File access error". Asks DOS, so call it right after the failure.
+Message read_write_failure();
+
+// The next byte of a file open for reading, refilling the buffer with one
+// 512-byte DOS read when it is empty. False at the end of the data (no byte
+// left, or a Ctrl-Z, which stays unread); from then on false without a read.
+bool next_byte(TextFile& file, uint8_t& byte);
+// Steps back over the byte that next_byte gave last.
+void give_back_byte(TextFile& file);
+
+// Writes the pending bytes, preceded for a write_new file by the cut (a write
+// of zero bytes at offset 0) if it has not been made. Gives the failure rather
+// than stopping, so that a close can close the handle first. After a short
+// write the bytes not stored stay pending.
+Message write_out(TextFile& file);
+
+// The forms in which a field can go out so that it reads back as itself.
+enum class FieldForm : uint8_t { quoted, unquoted, none };
+FieldForm field_form(Text field);
+
+} // namespace vorni::detail

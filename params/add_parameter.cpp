@@ -1,0 +1,18 @@
+#include "params/parameter_operations.h"
+#include "params/text_file.h"
+#include "upgrade/action_check.h"
+#include "upgrade/locations.h"
+
+namespace vorni {
+
+void add_parameter(Text key, Text value, Text description) {
+    TextFile file;
+    {
+        StringScope name_scope;
+        open_text_file(file, join(dat_dir, text(parameter_file_name)), TextFileMode::append);
+    }
+    act([&] { write_record(file, ParameterRecord{key, value, description}); });
+    close_text_file(file);
+}
+
+} // namespace vorni

@@ -1,0 +1,42 @@
+#include "params/parameter_operations.h"
+#include "params/record_reading.h"
+#include "params/text_file.h"
+#include "upgrade/action_check.h"
+#include "upgrade/locations.h"
+
+namespace vorni {
+
+namespace {
+Text parameter_file() {
+    return join(dat_dir, text(parameter_file_name));
+}
+Text parameter_copy() {
+    return join(tmp_dir, text(parameter_copy_name));
+}
+} // namespace
+
+void set_parameter(Text key, Text value) {
+    TextFile source;
+    TextFile copy;
+    {
+        StringScope name_scope;
+        open_text_file(source, parameter_file(), TextFileMode::read);
+        open_text_file(copy, parameter_copy(), TextFileMode::write_new);
+    }
+    while (!end_of_data(source)) {
+        StringScope record_scope;
+        ParameterRecord record = act([&] { return read_record(source); });
+        act([&] {
+            if (record.key == key) record.value = value;
+        });
+        act([&] { write_record(copy, record); });
+    }
+    close_text_file(copy);
+    close_text_file(source);
+
+    StringScope name_scope;
+    delete_file(parameter_file());
+    rename_file(parameter_copy(), parameter_file());
+}
+
+} // namespace vorni

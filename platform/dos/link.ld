@@ -23,6 +23,7 @@ SECTIONS
         *(.bss .bss.[!s]* .bss.s[!t]* COMMON vorni_state)
     }
     .stack (NOLOAD) : ALIGN(16) {
+        vorni_stack_bottom = .;
         . += VORNI_STACK_BYTES;
         vorni_stack_top = .;
     }

@@ -1,0 +1,125 @@
+#pragma once
+// The simulated PC: one object per test case or tool run (at most one alive
+// at a time), reached by the backend functions through Machine::current().
+// It is a thin facade over its parts: the disks, the handle table, the
+// memory arena, the interrupt vectors, the keyboard, the faults and the
+// trace. run() starts the program with a fresh process and comes back with
+// its exit code when it ends.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "platform/process.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/file_system.h"
+#include "platform/sim/handles.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/memory_arena.h"
+#include "platform/sim/trace.h"
+
+namespace vorni::sim {
+
+struct RunResult {
+    int exit_code = -1;     // the process's exit code; -1 when it never ended
+    std::string console;    // every byte written to the console (stdout when it is the console)
+    bool power_cut = false; // the machine stopped dead (Faults::cut_power_after)
+};
+
+// Thrown by the end of the process (INT 21h AH=4Ch); the runner catches it.
+struct ProcessEnd {
+    uint8_t exit_code = 0;
+};
+
+class Machine {
+  public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine alive now; calling it with none alive is a bug (throws).
+    static Machine& current();
+
+    // --- set-up -----------------------------------------------------------
+    FileSystem& fs() { return fs_; }
+    // Loads a host directory tree as a drive; names must be 8.3 (throws
+    // std::runtime_error otherwise). Read-only host files get the read-only
+    // attribute.
+    void mount(char drive, const std::filesystem::path& host_dir);
+    // Writes the drive back into the host directory as a mirror: creates and
+    // overwrites what the drive holds, deletes what it no longer holds.
+    void unmount_to(char drive, const std::filesystem::path& host_dir) const;
+    void set_current_drive(char drive);
+    void set_current_directory(char drive, std::string_view dos_dir); // "\\SUITE"
+    void set_dos_version(uint8_t major, uint8_t minor);               // default 5.0
+    void set_environment(std::vector<std::string> strings);           // "NAME=VALUE"
+    // Standard output goes to this file (created, as DOS's "> NAME" does);
+    // the name is relative to the current drive and directory unless full.
+    void redirect_stdout(std::string_view dos_name);
+    // Standard input comes from this existing file.
+    void redirect_stdin(std::string_view dos_name);
+    // Keys pressed while the program waits for a key, one per wait.
+    void queue_keys(std::string_view keys);
+    // Conventional memory ends below this segment (default A000h, 640 KB).
+    void set_memory_top(Segment top);
+    Faults& faults() { return faults_; }
+    Trace& trace() { return trace_; }
+
+    // --- running ----------------------------------------------------------
+    // Clears the program's state, calls vorni::program_main() and catches
+    // the process end (or the power cut).
+    RunResult run();
+    // The same with `program` standing in for program_main, so tests can run
+    // one layer of the logic as the whole process. A program that returns
+    // gives exit code -1.
+    RunResult run_function(const std::function<void()>& program);
+
+    // --- what tests inspect afterwards --------------------------------------
+    const std::string& console() const { return console_; }
+    FarPointer vector(uint8_t number) const { return vectors_[number]; }
+    void set_vector(uint8_t number, FarPointer handler) { vectors_[number] = handler; }
+    // The vector as DOS had it when the machine started.
+    static FarPointer default_vector(uint8_t number);
+    bool ctrl_break_checking() const { return ctrl_break_checking_; }
+    void set_ctrl_break_checking(bool on) { ctrl_break_checking_ = on; }
+    MemoryArena& memory() { return memory_; }
+    Handles& handles() { return handles_; }
+    Keyboard& keyboard() { return keyboard_; }
+    unsigned key_waits() const { return keyboard_.waits(); }
+    unsigned disk_resets() const { return disk_resets_; }
+    DosVersion dos_version() const { return version_; }
+    const std::vector<std::string>& environment() const { return environment_; }
+    // The value of NAME in the environment, or nothing.
+    std::optional<std::string> environment_value(std::string_view name) const;
+
+    // --- for the backend ------------------------------------------------------
+    void append_console(uint8_t byte) { console_.push_back(char(byte)); }
+    ExtendedError& last_error() { return last_error_; }
+    void count_disk_reset() { ++disk_resets_; }
+
+  private:
+    RunResult run_process(const std::function<void()>& program);
+
+    FileSystem fs_;
+    Handles handles_;
+    MemoryArena memory_;
+    Keyboard keyboard_;
+    Faults faults_;
+    Trace trace_;
+    std::array<FarPointer, 256> vectors_{};
+    DosVersion version_{5, 0};
+    bool ctrl_break_checking_ = false;
+    std::vector<std::string> environment_;
+    std::string console_;
+    ExtendedError last_error_{};
+    unsigned disk_resets_ = 0;
+};
+
+} // namespace vorni::sim

@@ -1,0 +1,23 @@
+#pragma once
+// The transcript of DOS service calls: one line per call with its arguments
+// and outcome, e.g. "21h/3Dh open 'C:\PATH.DAT' read -> error 2".
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorni::sim {
+
+class Trace {
+  public:
+    void add(std::string line) { lines_.push_back(std::move(line)); }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // All lines, each ended by a newline.
+    std::string text() const;
+    // True when some line contains `part`.
+    bool contains(std::string_view part) const;
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+} // namespace vorni::sim

@@ -4,6 +4,7 @@
 #include "params/text_file.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "screen/screen.h"
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
@@ -91,6 +92,7 @@ void end_start_up(Message message) {
 void close_down(EndKind kind, uint8_t exit_code) {
     close_all_text_files();
     if (is_stop(kind) && standard_input_is_console() && standard_output_is_console()) key_prompt();
+    if (kind != EndKind::memory_chain_stop) restore_screen();
     restore_ctrl_break();
     restore_start_vectors();
     if (kind != EndKind::hand_off) dos_end_process(exit_code);

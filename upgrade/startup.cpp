@@ -7,6 +7,7 @@
 #include "upgrade/handlers.h"
 #include "upgrade/memory_block.h"
 #include "upgrade/upgrade_run.h"
+#include "screen/screen.h"
 
 namespace vorni {
 
@@ -31,6 +32,7 @@ void program_main() {
     take_data_memory();
     replace_ctrl_c_handler();
     record_and_install_handlers();
+    record_screen();
     grow_program_block();
     note_console_state();
     record_ctrl_break_and_switch_off();

@@ -6,6 +6,8 @@
 #include "upgrade/failure_stop.h"
 #include "upgrade/locations.h"
 #include "upgrade/release.h"
+#include "screen/fade.h"
+#include "screen/screen.h"
 
 namespace vorni {
 
@@ -21,6 +23,8 @@ Text read_first_field(Text name) {
 } // namespace
 
 void upgrade_run() {
+    act(open_screen);
+    act(fade_in);
     act(read_locations);
     act(finish_upgrade);
     __builtin_unreachable();
@@ -29,6 +33,9 @@ void upgrade_run() {
 void finish_upgrade() {
     Text new_version = act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
     (void)new_version;
+    print_line(Text());
+    print_line(text(release::end_message));
+    act(fade_out);
     // The steps after the version step are not wired in yet: the run ends
     // here as a hand-off would, with exit code 0.
     close_down(EndKind::hand_off);

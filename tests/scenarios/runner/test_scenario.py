@@ -1,0 +1,71 @@
+"""The runner's own rules, where a slip would hide a fault of the program:
+the address mask, the tree comparison and the reading of a DOS version."""
+
+import tempfile
+import unittest
+from pathlib import Path
+
+import scenario
+
+
+class AddressMask(unittest.TestCase):
+    def test_masks_each_report_location_and_nothing_else(self):
+        cases = [
+            (b"x at address BD6C:000E\r\n", b"x at address ????:????\r\n"),
+            (b"at address 0000:FFFF at address 1234:ABCD",
+             b"at address ????:???? at address ????:????"),
+            # not the report's form: lower-case digits, short fields, other words
+            (b"at address bd6c:000e", b"at address bd6c:000e"),
+            (b"at address BD6:000E", b"at address BD6:000E"),
+            (b"address BD6C:000E", b"address BD6C:000E"),
+        ]
+        for raw, masked in cases:
+            with self.subTest(raw=raw):
+                self.assertEqual(scenario.mask_addresses(raw), masked)
+
+
+class TreeComparison(unittest.TestCase):
+    def snapshot_of(self, files: dict, dirs=()) -> dict:
+        with tempfile.TemporaryDirectory() as root:
+            for name, data in files.items():
+                path = Path(root, name)
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_bytes(data)
+            for name in dirs:
+                Path(root, name).mkdir(parents=True, exist_ok=True)
+            return scenario.snapshot(Path(root))
+
+    def test_names_compare_without_case_contents_byte_for_byte(self):
+        expected = self.snapshot_of({"SUITE/PATH.DAT": b"C:\\SUITE\\\r\n"})
+        same = self.snapshot_of({"suite/path.dat": b"C:\\SUITE\\\r\n"})
+        self.assertEqual(scenario.tree_differences(expected, same), [])
+        changed = self.snapshot_of({"suite/path.dat": b"C:\\SUITE\\\n"})
+        self.assertEqual(len(scenario.tree_differences(expected, changed)), 1)
+
+    def test_missing_extra_and_kind_changes_are_each_reported(self):
+        expected = self.snapshot_of({"A/KEEP.TXT": b"k", "A/GONE.TXT": b"g"}, dirs=["A/SUB"])
+        actual = self.snapshot_of({"A/KEEP.TXT": b"k", "A/NEW.TXT": b"n", "A/SUB": b"file"})
+        lines = scenario.tree_differences(expected, actual)
+        self.assertEqual([line.split()[0:2] for line in lines],
+                         [["missing", "A\\GONE.TXT"], ["extra", "A\\NEW.TXT"],
+                          ["differs", "A\\SUB:"]])
+
+    def test_empty_directory_counts_and_keep_file_does_not(self):
+        expected = self.snapshot_of({"SUITE/_TMP/.gitkeep": b""})
+        self.assertEqual(expected, {"SUITE": None, "SUITE\\_TMP": None})
+        self.assertNotEqual(scenario.tree_differences(expected, self.snapshot_of({}, ["SUITE"])), [])
+
+
+class DosVersion(unittest.TestCase):
+    def test_minor_counts_as_dos_writes_it(self):
+        for text, version in [("5.0", (5, 0)), ("2.1", (2, 10)), ("2.10", (2, 10)),
+                              ("2.09", (2, 9)), ("3.3", (3, 30))]:
+            with self.subTest(text=text):
+                self.assertEqual(scenario._dos_version("t", text), version)
+        for text in ["5", "5.", "5.001", "x.1"]:
+            with self.assertRaises(scenario.ScenarioError):
+                scenario._dos_version("t", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -74,7 +74,7 @@ using FaultId = size_t;
 struct FaultOutcome {
     bool fail = false;
     DosError error = DosError::none;
-    DosError extended_error = DosError::none;
+    std::optional<DosError> extended_error;
     std::optional<CriticalError> critical;
 };
 
@@ -101,6 +101,8 @@ class Faults {
     // Called by every service at its start: counts the call and says whether
     // it fails.
     FaultOutcome enter(ServiceId service);
+    // Counts a call of a service that cannot fail; no fault fires on it.
+    void count(ServiceId service);
     // Called by every service at its end: cuts the power when due.
     void leave() const;
 

@@ -23,6 +23,7 @@ struct OpenFile {
     std::string full_name; // "C:\SUITE\PATH.DAT"
     FileAccess access = FileAccess::read_write;
     uint32_t position = 0;
+    bool written = false; // since it was opened
 
     bool can_read() const { return access != FileAccess::write_only; }
     bool can_write() const { return access != FileAccess::read_only; }

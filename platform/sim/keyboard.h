@@ -14,10 +14,16 @@ class Keyboard {
     static constexpr uint8_t unscripted_key = ' ';
 
     void queue(std::string_view keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+    // Keys already waiting in the buffer, typed before the program asks.
+    void type_ahead(std::string_view keys) { typed_ahead_ += keys.size(); }
+    size_t typed_ahead() const { return typed_ahead_; }
     // One wait: the next queued key, or an unscripted one.
     uint8_t wait_for_key();
-    // Keys typed ahead are discarded (AX=0C00h and the start of 0C07h).
-    void flush() { ++flushes_; }
+    // Discards the keys typed ahead (AX=0C00h and the start of 0C07h).
+    void flush() {
+        ++flushes_;
+        typed_ahead_ = 0;
+    }
 
     unsigned waits() const { return waits_; }
     unsigned flushes() const { return flushes_; }
@@ -25,6 +31,7 @@ class Keyboard {
 
   private:
     std::deque<uint8_t> keys_;
+    size_t typed_ahead_ = 0;
     unsigned waits_ = 0;
     unsigned flushes_ = 0;
 };

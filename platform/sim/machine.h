@@ -6,6 +6,7 @@
 // trace. run() starts the program with a fresh process and comes back with
 // its exit code when it ends.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,9 @@
 #include "platform/sim/handles.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/memory_arena.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/trace.h"
+#include "platform/sim/vga.h"
 
 namespace vorni::sim {
 
@@ -30,6 +33,16 @@ struct RunResult {
     int exit_code = -1;     // the process's exit code; -1 when it never ended
     std::string console;    // every byte written to the console (stdout when it is the console)
     bool power_cut = false; // the machine stopped dead (Faults::cut_power_after)
+    // Handles beyond the five standard ones still open when the process
+    // ended (DOS closes them then).
+    size_t handles_left_open = 0;
+};
+
+// One search begun by find-first, which find-next continues.
+struct FindSearch {
+    std::string directory; // "C:\SUITE", canonical
+    std::string pattern;   // 8.3 form with wildcards
+    uint16_t attributes = 0;
 };
 
 // Thrown by the end of the process (INT 21h AH=4Ch); the runner catches it.
@@ -92,6 +105,8 @@ class Machine {
     MemoryArena& memory() { return memory_; }
     Handles& handles() { return handles_; }
     Keyboard& keyboard() { return keyboard_; }
+    Vga& vga() { return vga_; }
+    SimClock& clock() { return clock_; }
     unsigned key_waits() const { return keyboard_.waits(); }
     unsigned disk_resets() const { return disk_resets_; }
     DosVersion dos_version() const { return version_; }
@@ -101,6 +116,12 @@ class Machine {
 
     // --- for the backend ------------------------------------------------------
     void append_console(uint8_t byte) { console_.push_back(char(byte)); }
+    // Keeps a search for find-next; the number goes into the find data.
+    uint16_t add_search(FindSearch search);
+    const FindSearch* search(uint16_t number) const;
+    // What DOS does when the process ends: closes its handles and puts back
+    // the vectors 22h to 24h the process started with.
+    void end_process();
     ExtendedError& last_error() { return last_error_; }
     void count_disk_reset() { ++disk_resets_; }
 
@@ -111,12 +132,16 @@ class Machine {
     Handles handles_;
     MemoryArena memory_;
     Keyboard keyboard_;
+    Vga vga_;
+    SimClock clock_;
     Faults faults_;
     Trace trace_;
     std::array<FarPointer, 256> vectors_{};
+    std::array<FarPointer, 3> vectors_at_start_{}; // 22h to 24h, which DOS puts back at the end
     DosVersion version_{5, 0};
     bool ctrl_break_checking_ = false;
     std::vector<std::string> environment_;
+    std::vector<FindSearch> searches_;
     std::string console_;
     ExtendedError last_error_{};
     unsigned disk_resets_ = 0;

@@ -1,0 +1,35 @@
+// The console services of DOS (INT 21h AH=06h and 0Ch) on the simulated PC.
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/sim/file_io.h"
+#include "platform/sim/service_call.h"
+
+namespace vorni {
+
+using namespace sim;
+
+void dos_direct_console_output(uint8_t byte) {
+    Machine& machine = Machine::current();
+    // DL = FFh asks for input instead: nothing is written.
+    if (byte == 0xFF) {
+        plain_service_call(ServiceId::direct_console_output, "FFh", "input request");
+        return;
+    }
+    if (OpenFile* output = machine.handles().find(standard_output))
+        write_bytes(machine, *output, &byte, 1);
+    plain_service_call(ServiceId::direct_console_output, hex_byte(byte));
+}
+
+void dos_flush_keys() {
+    Machine::current().keyboard().flush();
+    plain_service_call(ServiceId::flush_keys, "AL=00h");
+}
+
+void dos_flush_and_wait_key() {
+    Keyboard& keyboard = Machine::current().keyboard();
+    keyboard.flush();
+    const uint8_t key = keyboard.wait_for_key();
+    plain_service_call(ServiceId::flush_keys, "AL=07h", "key " + hex_byte(key));
+}
+
+} // namespace vorni

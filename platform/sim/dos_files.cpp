@@ -1,0 +1,330 @@
+// The file services of DOS (INT 21h) on the simulated PC, with DOS's error
+// codes: each reaches the current machine's disks and handle table.
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/sim/file_io.h"
+#include "platform/sim/service_call.h"
+
+namespace vorni {
+
+using namespace sim;
+
+namespace {
+
+// Every file the program writes is stamped 15 March 1995, 12:00.
+constexpr uint16_t stamp_date = (1995 - 1980) << 9 | 3 << 5 | 15;
+constexpr uint16_t stamp_time = 12 << 11;
+// Attributes that find-first only reports when asked for them.
+constexpr uint8_t special_attributes = attribute_hidden | attribute_system | attribute_directory;
+
+std::string access_name(FileAccess access) {
+    switch (access) {
+    case FileAccess::read_only: return "read";
+    case FileAccess::write_only: return "write";
+    case FileAccess::read_write: return "read-write";
+    }
+    return "access " + hex_byte(uint8_t(access));
+}
+
+OpenFile open_file_for(const Resolved& where, FileAccess access) {
+    OpenFile file;
+    file.bytes = where.entry->bytes;
+    file.drive = where.drive;
+    file.full_name = where.full_name;
+    file.access = access;
+    return file;
+}
+
+bool root_is_full(FileSystem& fs, const Resolved& where) {
+    std::optional<size_t> limit = fs.root_entry_limit(where.drive);
+    return limit && where.parent == &fs.root(where.drive) && where.parent->entries.size() >= *limit;
+}
+
+bool found_by(const DosEntry& entry, const FindSearch& search) {
+    return (entry.attributes & special_attributes & ~search.attributes) == 0 &&
+           dos_wildcard_match(search.pattern, entry.name);
+}
+
+// Fills the find data for `entry`, the `index`th of its directory.
+void fill_find_data(FindData& data, char drive, uint16_t search, uint16_t index,
+                    const DosEntry& entry) {
+    std::memset(&data, 0, sizeof data);
+    data.reserved[0] = uint8_t(drive);
+    std::memcpy(&data.reserved[1], &search, sizeof search);
+    std::memcpy(&data.reserved[3], &index, sizeof index);
+    data.attribute = entry.attributes;
+    data.time = entry.time;
+    data.date = entry.date;
+    data.size = entry.is_directory() ? 0 : uint32_t(entry.bytes->size());
+    std::memcpy(data.name, entry.name.data(), entry.name.size());
+}
+
+std::string found(const FindData& data) {
+    return "'" + std::string(data.name) + "'";
+}
+
+// Searches `directory` from entry `from` on; the index of the first entry
+// found, or nothing.
+std::optional<uint16_t> search_from(const DosEntry& directory, const FindSearch& search,
+                                    size_t from) {
+    for (size_t i = from; i < directory.entries.size(); ++i)
+        if (found_by(*directory.entries[i], search)) return uint16_t(i);
+    return std::nullopt;
+}
+
+} // namespace
+
+DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
+    ServiceCall call(ServiceId::open, quoted(name) + " " + access_name(access));
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    Machine& machine = call.machine();
+    if (uint8_t(access) > uint8_t(FileAccess::read_write))
+        return {0, call.fail(DosError::invalid_access)};
+    // DOS takes a free handle before it looks for the file.
+    if (machine.handles().in_use() == Handles::count)
+        return {0, call.fail(DosError::too_many_open_files)};
+    Resolved where = machine.fs().resolve(name);
+    if (where.error != DosError::none) return {0, call.fail(where.error)};
+    if (!where.entry) return {0, call.fail(DosError::file_not_found)};
+    if (where.entry->is_directory() || !where.parent)
+        return {0, call.fail(DosError::access_denied)};
+    if ((where.entry->attributes & attribute_read_only) && access != FileAccess::read_only)
+        return {0, call.fail(DosError::access_denied)};
+    FileHandle handle = *machine.handles().add(open_file_for(where, access));
+    call.succeed("handle " + std::to_string(handle));
+    return {handle, DosError::none};
+}
+
+DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
+    ServiceCall call(ServiceId::create, quoted(name) + " attributes " + hex_byte(attributes));
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    Machine& machine = call.machine();
+    FileSystem& fs = machine.fs();
+    if (machine.handles().in_use() == Handles::count)
+        return {0, call.fail(DosError::too_many_open_files)};
+    Resolved where = fs.resolve(name);
+    if (where.error != DosError::none) return {0, call.fail(where.error)};
+    if (where.has_wildcards || !where.parent) return {0, call.fail(DosError::path_not_found)};
+    if (where.entry) {
+        if (where.entry->is_directory() || (where.entry->attributes & attribute_read_only))
+            return {0, call.fail(DosError::access_denied)};
+        fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
+        where.entry->bytes->clear();
+    } else {
+        if (root_is_full(fs, where))
+            return {0, call.fail(DosError::access_denied, DosError::cannot_make)};
+        auto entry = std::make_unique<DosEntry>();
+        entry->name = where.name;
+        where.entry = entry.get();
+        where.parent->entries.push_back(std::move(entry));
+    }
+    where.entry->attributes = uint8_t((attributes & 0x07) | attribute_archive);
+    where.entry->date = stamp_date;
+    where.entry->time = stamp_time;
+    FileHandle handle = *machine.handles().add(open_file_for(where, FileAccess::read_write));
+    call.succeed("handle " + std::to_string(handle));
+    return {handle, DosError::none};
+}
+
+DosStatus dos_close(FileHandle handle) {
+    ServiceCall call(ServiceId::close, "handle " + std::to_string(handle));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    if (!call.machine().handles().close(handle)) return {call.fail(DosError::invalid_handle)};
+    call.succeed();
+    return {};
+}
+
+DosResult<uint16_t> dos_read(FileHandle handle, void* buffer, uint16_t count) {
+    ServiceCall call(ServiceId::read,
+                     "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes");
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    OpenFile* file = call.machine().handles().find(handle);
+    if (!file) return {0, call.fail(DosError::invalid_handle)};
+    if (!file->can_read()) return {0, call.fail(DosError::access_denied)};
+    uint16_t taken = read_bytes(*file, static_cast<uint8_t*>(buffer), count);
+    call.succeed(std::to_string(taken) + " bytes");
+    return {taken, DosError::none};
+}
+
+DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t count) {
+    ServiceCall call(ServiceId::write,
+                     "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes");
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    OpenFile* file = call.machine().handles().find(handle);
+    if (!file) return {0, call.fail(DosError::invalid_handle)};
+    if (!file->can_write()) return {0, call.fail(DosError::access_denied)};
+    uint16_t stored =
+        write_bytes(call.machine(), *file, static_cast<const uint8_t*>(buffer), count);
+    call.succeed(count == 0 ? "cut at " + std::to_string(file->position)
+                            : std::to_string(stored) + " bytes");
+    return {stored, DosError::none};
+}
+
+DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offset) {
+    ServiceCall call(ServiceId::seek, "handle " + std::to_string(handle) + " origin " +
+                                          std::to_string(unsigned(origin)) + " offset " +
+                                          std::to_string(offset));
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    OpenFile* file = call.machine().handles().find(handle);
+    if (!file) return {0, call.fail(DosError::invalid_handle)};
+    if (file->device) {
+        call.succeed("0");
+        return {0, DosError::none};
+    }
+    uint32_t base = 0;
+    switch (origin) {
+    case SeekOrigin::start: base = 0; break;
+    case SeekOrigin::current: base = file->position; break;
+    case SeekOrigin::end: base = uint32_t(file->bytes->size()); break;
+    default: return {0, call.fail(DosError::invalid_function)};
+    }
+    // DOS keeps the position as 32 bits and lets it wrap.
+    file->position = base + uint32_t(offset);
+    call.succeed(std::to_string(file->position));
+    return {file->position, DosError::none};
+}
+
+DosStatus dos_delete(const char* name) {
+    ServiceCall call(ServiceId::delete_file, quoted(name));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    FileSystem& fs = call.machine().fs();
+    Resolved where = fs.resolve(name);
+    if (where.error != DosError::none) return {call.fail(where.error)};
+    if (!where.entry) return {call.fail(DosError::file_not_found)};
+    if (where.entry->is_directory() || !where.parent ||
+        (where.entry->attributes & attribute_read_only))
+        return {call.fail(DosError::access_denied)};
+    fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
+    std::erase_if(where.parent->entries, [&](const std::unique_ptr<DosEntry>& entry) {
+        return entry.get() == where.entry;
+    });
+    call.succeed();
+    return {};
+}
+
+DosStatus dos_rename(const char* old_name, const char* new_name) {
+    ServiceCall call(ServiceId::rename, quoted(old_name) + " to " + quoted(new_name));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    FileSystem& fs = call.machine().fs();
+    Resolved from = fs.resolve(old_name);
+    Resolved to = fs.resolve(new_name);
+    if (from.error != DosError::none) return {call.fail(from.error)};
+    if (to.error != DosError::none) return {call.fail(to.error)};
+    if (from.drive != to.drive) return {call.fail(DosError::not_same_device)};
+    if (from.has_wildcards || !from.entry) return {call.fail(DosError::file_not_found)};
+    if (to.has_wildcards || !to.parent) return {call.fail(DosError::path_not_found)};
+    if (to.entry || !from.parent) return {call.fail(DosError::access_denied)};
+    // A directory keeps its place; only files move between directories.
+    if (from.entry->is_directory() && from.parent != to.parent)
+        return {call.fail(DosError::access_denied)};
+    if (from.parent != to.parent && root_is_full(fs, to))
+        return {call.fail(DosError::access_denied, DosError::cannot_make)};
+    auto held =
+        std::find_if(from.parent->entries.begin(), from.parent->entries.end(),
+                     [&](const std::unique_ptr<DosEntry>& e) { return e.get() == from.entry; });
+    std::unique_ptr<DosEntry> entry = std::move(*held);
+    from.parent->entries.erase(held);
+    entry->name = to.name;
+    to.parent->entries.push_back(std::move(entry));
+    call.succeed();
+    return {};
+}
+
+DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& data) {
+    ServiceCall call(ServiceId::find_first,
+                     quoted(pattern) + " attributes " + hex_byte(attributes));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    Machine& machine = call.machine();
+    Resolved where = machine.fs().resolve(pattern);
+    if (where.error != DosError::none) return {call.fail(where.error)};
+    if (!where.parent || where.name.empty()) return {call.fail(DosError::file_not_found)};
+    const std::string directory = where.full_name.substr(0, where.full_name.find_last_of('\\'));
+    FindSearch search{directory.size() == 2 ? directory + "\\" : directory, where.name,
+                      uint16_t(attributes & 0xFF)};
+    std::optional<uint16_t> index = search_from(*where.parent, search, 0);
+    if (!index)
+        return {
+            call.fail(where.has_wildcards ? DosError::no_more_files : DosError::file_not_found)};
+    const uint16_t number = machine.add_search(search);
+    fill_find_data(data, where.drive, number, *index, *where.parent->entries[*index]);
+    call.succeed(found(data));
+    return {};
+}
+
+DosStatus dos_find_next(FindData& data) {
+    ServiceCall call(ServiceId::find_next, "after " + found(data));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    Machine& machine = call.machine();
+    uint16_t number = 0;
+    uint16_t last = 0;
+    std::memcpy(&number, &data.reserved[1], sizeof number);
+    std::memcpy(&last, &data.reserved[3], sizeof last);
+    const FindSearch* search = machine.search(number);
+    if (!search) return {call.fail(DosError::no_more_files)};
+    Resolved where = machine.fs().resolve(search->directory);
+    if (where.error != DosError::none || !where.entry || !where.entry->is_directory())
+        return {call.fail(DosError::no_more_files)};
+    // The search goes on behind the entry found last; when that entry has
+    // gone (deleted meanwhile), the ones behind it have moved up one place.
+    const auto& entries = where.entry->entries;
+    const bool last_still_there = last < entries.size() && entries[last]->name == data.name;
+    std::optional<uint16_t> index =
+        search_from(*where.entry, *search, last_still_there ? last + 1u : last);
+    if (!index) return {call.fail(DosError::no_more_files)};
+    fill_find_data(data, where.drive, number, *index, *entries[*index]);
+    call.succeed(found(data));
+    return {};
+}
+
+DosResult<uint16_t> dos_device_info(FileHandle handle) {
+    ServiceCall call(ServiceId::device_info, "handle " + std::to_string(handle));
+    if (std::optional<DosError> injected = call.injected()) return {0, *injected};
+    OpenFile* file = call.machine().handles().find(handle);
+    if (!file) return {0, call.fail(DosError::invalid_handle)};
+    const uint16_t information = device_information(*file);
+    call.succeed(hex_word(information));
+    return {information, DosError::none};
+}
+
+ExtendedError dos_extended_error() {
+    const ExtendedError error = Machine::current().last_error();
+    plain_service_call(ServiceId::extended_error, "", "code " + std::to_string(error.code));
+    return error;
+}
+
+uint8_t dos_current_drive() {
+    const char drive = Machine::current().fs().current_drive();
+    plain_service_call(ServiceId::current_drive, "", std::string(1, drive) + ":");
+    return uint8_t(drive - 'A');
+}
+
+bool dos_drive_exists(uint8_t drive_number) {
+    ServiceCall call(ServiceId::free_space, "drive " + std::to_string(drive_number));
+    if (call.injected()) return false;
+    FileSystem& fs = call.machine().fs();
+    const char drive = drive_number == 0 ? fs.current_drive() : char('A' + drive_number - 1);
+    const bool exists = drive_number <= 26 && fs.has_drive(drive);
+    call.succeed(exists ? std::to_string(fs.free_bytes(drive)) + " bytes free" : "FFFFh");
+    return exists;
+}
+
+DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
+    ServiceCall call(ServiceId::current_directory, "drive " + std::to_string(drive_number));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    FileSystem& fs = call.machine().fs();
+    const char drive = drive_number == 0 ? fs.current_drive() : char('A' + drive_number - 1);
+    if (drive_number > 26 || !fs.has_drive(drive)) return {call.fail(DosError::invalid_drive)};
+    const std::string directory = fs.current_directory(drive);
+    std::memset(path, 0, sizeof path);
+    std::memcpy(path, directory.data(), std::min<size_t>(directory.size(), sizeof path - 1));
+    call.succeed("'" + directory + "'");
+    return {};
+}
+
+void dos_disk_reset() {
+    Machine::current().count_disk_reset();
+    plain_service_call(ServiceId::disk_reset, "");
+}
+
+} // namespace vorni

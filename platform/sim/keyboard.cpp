@@ -1,0 +1,13 @@
+#include "platform/sim/keyboard.h"
+
+namespace vorni::sim {
+
+uint8_t Keyboard::wait_for_key() {
+    ++waits_;
+    if (keys_.empty()) return unscripted_key;
+    uint8_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+} // namespace vorni::sim

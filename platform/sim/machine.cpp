@@ -1,0 +1,147 @@
+#include "platform/sim/machine.h"
+
+#include <stdexcept>
+
+#include "core/program_state.h"
+#include "platform/files.h"
+#include "upgrade/startup.h"
+
+namespace vorni::sim {
+
+namespace {
+Machine* alive = nullptr;
+} // namespace
+
+Machine::Machine() {
+    if (alive) throw std::logic_error("a simulated PC is already alive");
+    alive = this;
+    for (unsigned number = 0; number < vectors_.size(); ++number)
+        vectors_[number] = default_vector(uint8_t(number));
+    fs_.add_drive('C');
+}
+
+Machine::~Machine() {
+    alive = nullptr;
+}
+
+Machine& Machine::current() {
+    if (!alive) throw std::logic_error("no simulated PC is alive");
+    return *alive;
+}
+
+FarPointer Machine::default_vector(uint8_t number) {
+    // DOS's own handlers (20h to 2Fh) in its segment, the BIOS's in ROM.
+    if (number >= 0x20 && number <= 0x2F) return FarPointer{uint16_t(0x0100 + 8 * number), 0x0070};
+    return FarPointer{uint16_t(0xE000 + 4 * number), 0xF000};
+}
+
+void Machine::set_current_drive(char drive) {
+    fs_.set_current_drive(drive);
+}
+
+void Machine::set_current_directory(char drive, std::string_view dos_dir) {
+    fs_.set_current_directory(drive, dos_dir);
+}
+
+void Machine::set_dos_version(uint8_t major, uint8_t minor) {
+    version_ = DosVersion{major, minor};
+}
+
+void Machine::set_environment(std::vector<std::string> strings) {
+    environment_ = std::move(strings);
+}
+
+std::optional<std::string> Machine::environment_value(std::string_view name) const {
+    for (const std::string& string : environment_) {
+        if (string.size() > name.size() && string[name.size()] == '=' &&
+            std::string_view(string).substr(0, name.size()) == name)
+            return string.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+void Machine::redirect_stdout(std::string_view dos_name) {
+    const std::string name(dos_name);
+    Resolved where = fs_.resolve(name);
+    if (where.error != DosError::none || !where.parent || where.has_wildcards)
+        throw std::runtime_error("cannot redirect output to " + name);
+    if (!where.entry) fs_.write_file(name, "");
+    where = fs_.resolve(name);
+    where.entry->bytes->clear();
+    OpenFile output;
+    output.bytes = where.entry->bytes;
+    output.drive = where.drive;
+    output.full_name = where.full_name;
+    output.access = FileAccess::write_only;
+    handles_.replace(standard_output, output);
+}
+
+void Machine::redirect_stdin(std::string_view dos_name) {
+    const std::string name(dos_name);
+    Resolved where = fs_.resolve(name);
+    if (where.error != DosError::none || !where.entry || where.entry->is_directory())
+        throw std::runtime_error("cannot take input from " + name);
+    OpenFile input;
+    input.bytes = where.entry->bytes;
+    input.drive = where.drive;
+    input.full_name = where.full_name;
+    input.access = FileAccess::read_only;
+    handles_.replace(standard_input, input);
+}
+
+void Machine::queue_keys(std::string_view keys) {
+    keyboard_.queue(keys);
+}
+
+void Machine::set_memory_top(Segment top) {
+    memory_.reset(top);
+}
+
+uint16_t Machine::add_search(FindSearch search) {
+    searches_.push_back(std::move(search));
+    return uint16_t(searches_.size()); // from 1: zeroed find data holds no search
+}
+
+const FindSearch* Machine::search(uint16_t number) const {
+    if (number == 0 || number > searches_.size()) return nullptr;
+    return &searches_[number - 1];
+}
+
+void Machine::end_process() {
+    for (FileHandle handle = 0; handle < Handles::count; ++handle) handles_.close(handle);
+    for (size_t i = 0; i < vectors_at_start_.size(); ++i) vectors_[0x22 + i] = vectors_at_start_[i];
+}
+
+RunResult Machine::run() {
+    return run_process([] { program_main(); });
+}
+
+RunResult Machine::run_function(const std::function<void()>& program) {
+    return run_process(program);
+}
+
+RunResult Machine::run_process(const std::function<void()>& program) {
+    detail::clear_program_state();
+    for (size_t i = 0; i < vectors_at_start_.size(); ++i) vectors_at_start_[i] = vectors_[0x22 + i];
+    RunResult result;
+    const auto handles_beyond_standard = [this] {
+        size_t open = 0;
+        for (FileHandle handle = 5; handle < Handles::count; ++handle)
+            open += handles_.find(handle) != nullptr;
+        return open;
+    };
+    try {
+        program();
+    } catch (const ProcessEnd& end) {
+        result.exit_code = end.exit_code;
+        result.handles_left_open = handles_beyond_standard();
+        end_process();
+    } catch (const PowerCut&) {
+        result.power_cut = true;
+        result.handles_left_open = handles_beyond_standard();
+    }
+    result.console = console_;
+    return result;
+}
+
+} // namespace vorni::sim

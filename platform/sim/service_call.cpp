@@ -1,0 +1,84 @@
+#include "platform/sim/service_call.h"
+
+#include <cstdio>
+
+namespace vorni::sim {
+
+namespace {
+
+// The extended error DOS reports after its default handler answered Fail
+// for a critical error code: 13h plus the code.
+DosError critical_as_error(uint8_t code) {
+    return DosError(uint16_t(0x13 + code));
+}
+
+std::string line(ServiceId service, const std::string& arguments, const std::string& outcome) {
+    std::string text = "21h/" + std::string(service_name(service));
+    if (!arguments.empty()) text += " " + arguments;
+    return text + " -> " + outcome;
+}
+
+} // namespace
+
+std::string quoted(const char* name) {
+    return "'" + std::string(name ? name : "") + "'";
+}
+
+std::string hex_byte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
+    return text;
+}
+
+std::string hex_word(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", value & 0xFFFF);
+    return text;
+}
+
+ServiceCall::ServiceCall(ServiceId service, std::string arguments)
+    : machine_(Machine::current()), service_(service), arguments_(std::move(arguments)) {
+    fault_ = machine_.faults().enter(service);
+}
+
+std::optional<DosError> ServiceCall::injected() {
+    if (!fault_->fail) return std::nullopt;
+    if (std::optional<CriticalError> critical = fault_->critical) {
+        const std::string device = critical->character_device ? "character device" : "disk";
+        if (machine_.vector(vector_critical_error) == own_handler(OwnHandler::critical_error)) {
+            finish("critical error " + hex_byte(critical->code) + " on a " + device +
+                   ", to the program's handler");
+            on_critical_error(*critical);
+        }
+        finish_note_ = "critical error " + hex_byte(critical->code) + " on a " + device +
+                       ", failed by DOS's handler: ";
+        return fail(DosError::fail_on_int24,
+                    fault_->extended_error.value_or(critical_as_error(critical->code)));
+    }
+    return fail(fault_->error, fault_->extended_error);
+}
+
+DosError ServiceCall::fail(DosError error, std::optional<DosError> extended) {
+    machine_.last_error() = ExtendedError{uint16_t(extended.value_or(error)), 0, 0, 0};
+    finish(finish_note_ + "error " + std::to_string(unsigned(error)));
+    return error;
+}
+
+void ServiceCall::succeed(const std::string& outcome) {
+    finish(outcome);
+}
+
+void ServiceCall::finish(const std::string& outcome) {
+    machine_.trace().add(line(service_, arguments_, outcome));
+    machine_.faults().leave();
+}
+
+void plain_service_call(ServiceId service, const std::string& arguments,
+                        const std::string& outcome) {
+    Machine& machine = Machine::current();
+    machine.faults().count(service);
+    machine.trace().add(line(service, arguments, outcome));
+    machine.faults().leave();
+}
+
+} // namespace vorni::sim

@@ -1,0 +1,53 @@
+#pragma once
+// One INT 21h service call on the current machine, from start to answer:
+// it counts the call, lets the injected faults fail it (delivering a
+// critical error the way DOS does), remembers the error for AH=59h, writes
+// the call's trace line, and cuts the power when that is due.
+#include <optional>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/machine.h"
+
+namespace vorni::sim {
+
+// "'C:\PATH.DAT'": a DOS name as the trace shows it.
+std::string quoted(const char* name);
+std::string hex_byte(unsigned value);
+std::string hex_word(unsigned value);
+
+class ServiceCall {
+  public:
+    // `arguments` is what the trace line shows after the service's name.
+    ServiceCall(ServiceId service, std::string arguments);
+
+    Machine& machine() { return machine_; }
+
+    // The error an injected fault gives this call, or nothing when the call
+    // is to do its work. A critical error goes to the program's own handler
+    // (which never returns) when vector 24h holds it; otherwise DOS's own
+    // handler answers Fail and the call fails with error 83.
+    std::optional<DosError> injected();
+
+    // The call ends with an error: AH=59h reports `extended` (or `error`).
+    DosError fail(DosError error, std::optional<DosError> extended = std::nullopt);
+    // The call ends well; `outcome` is what the trace shows after "->".
+    void succeed(const std::string& outcome = "ok");
+
+  private:
+    void finish(const std::string& outcome);
+
+    Machine& machine_;
+    ServiceId service_;
+    std::string arguments_;
+    std::optional<FaultOutcome> fault_;
+    std::string finish_note_; // what the trace says before the error
+};
+
+// For the services that cannot fail: counts the call and writes its trace
+// line; injected faults never fire on them.
+void plain_service_call(ServiceId service, const std::string& arguments,
+                        const std::string& outcome = "ok");
+
+} // namespace vorni::sim

@@ -33,7 +33,9 @@ std::string apply_cwd(SimSettings& settings, std::string_view value) {
     if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != ':' || value[2] != '\\')
         return "--cwd takes a full DOS directory, e.g. C:\\SUITE";
     settings.cwd_drive = upper(value[0]);
-    settings.cwd_directory = std::string(value.substr(2));
+    // DOS keeps the current directory in capitals, whatever CD was given.
+    settings.cwd_directory.clear();
+    for (char c : value.substr(2)) settings.cwd_directory.push_back(upper(c));
     return {};
 }
 

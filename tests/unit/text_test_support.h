@@ -1,0 +1,63 @@
+#pragma once
+// Running one piece of the file layer as the whole process on a fresh
+// simulated PC, and reading what it left: the report of a failure stop, the
+// files on drive C.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "platform/sim/machine.h"
+
+namespace vorni::test {
+
+// The message of the failure report in `console`, or "" when there is none.
+inline std::string reported_message(const std::string& console) {
+    const std::string line_end = "\r\n";
+    size_t begin = console.find_first_not_of(line_end);
+    if (begin == std::string::npos) return "";
+    size_t end = console.find(" in line", begin);
+    if (end == std::string::npos) end = console.find(line_end, begin);
+    return console.substr(begin, end - begin);
+}
+
+inline std::string as_string(Text text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+// A text in the string space holding exactly `bytes` (NULs included).
+inline Text as_text(const std::string& bytes) {
+    TextBuilder builder;
+    for (char c : bytes) builder.append(static_cast<uint8_t>(c));
+    return builder.finish();
+}
+
+// A fresh machine with drive C: and the current directory C:\SUITE.
+class SimulatedPc : public ::testing::Test {
+  protected:
+    SimulatedPc() {
+        machine.fs().add_drive('C');
+        machine.fs().make_directory("C:\\SUITE");
+        machine.set_current_drive('C');
+        machine.set_current_directory('C', "\\SUITE");
+    }
+
+    // Runs `program` as the whole process. Returns the message of its failure
+    // stop (exit code 255), or "" when it ran to its end.
+    std::string run(const std::function<void()>& program) {
+        sim::RunResult result = machine.run_function(program);
+        if (result.exit_code == -1) return "";
+        EXPECT_EQ(result.exit_code, 255) << result.console;
+        return reported_message(result.console);
+    }
+
+    std::string file(const std::string& name) {
+        return machine.fs().read_file(name).value_or("<missing>");
+    }
+
+    sim::Machine machine;
+};
+
+} // namespace vorni::test

@@ -28,6 +28,10 @@ struct CommandTail {
     uint8_t bytes[128];
 };
 
+// The command tail this program was started with (PSP:80h): length byte,
+// the characters, carriage return.
+CommandTail own_command_tail();
+
 // INT 21h AX=4B00h: runs `program` (ASCIIZ) as a child with a copy of this
 // program's environment, the tail and the two control blocks, and waits for
 // it to end.
@@ -41,6 +45,13 @@ struct MainProgram {
     uint16_t header_words[14];  // those 28 bytes, when is_exe
     uint32_t need_paragraphs;   // memory the image needs, without the PSP
     uint32_t size_paragraphs;   // the file's size, rounded up
+    // The default control blocks for PSP:5Ch and 6Ch, parsed from the first
+    // and second word of the command tail, and AL/AH on entry (FFh for an
+    // invalid drive).
+    FileControlBlock first_block;
+    FileControlBlock second_block;
+    bool first_drive_invalid;
+    bool second_drive_invalid;
 };
 
 // Replaces this program by the main program inside the same process: sets up

@@ -1,0 +1,366 @@
+// The replacement of this program by the suite's main program inside the
+// same process. The upgrade program gives up its memory, copies a small
+// loader to the top of its own block and jumps to it; the loader has DOS
+// load the main program over the upgrade program (INT 21h AX=4B03h, load
+// overlay) at PSP+10h and starts it with the registers a DOS start gives.
+//
+// The loader's code is position independent: it runs with CS = DS = SS = its
+// own segment and finds its data (LoaderData, copied right behind the code)
+// and its stack (above the data, up to the end of the block) by offsets.
+#include <cstddef>
+
+#include "core/bytes.h"
+#include "platform/dos/far_memory.h"
+#include "platform/dos/registers.h"
+#include "platform/process.h"
+#include "platform/programs.h"
+
+extern "C" {
+extern const uint8_t vorni_loader_start[];
+extern const uint8_t vorni_loader_data[];
+extern const char vorni_loader_no_memory_text[];
+}
+
+// The data offsets below are LoaderData's (static_asserts further down).
+#define VORNI_LOADER_DATA "(vorni_loader_data - vorni_loader_start)"
+asm(".section .text.vorni_loader,\"ax\",@progbits\n"
+    ".code16\n"
+    ".globl vorni_loader_start\n"
+    "vorni_loader_start:\n"
+    "    movw %cs, %ax\n"
+    "    movw %ax, %ds\n"
+    "    movw %ax, %es\n"
+    "    cli\n"
+    "    movw %ax, %ss\n"
+    "    movw " VORNI_LOADER_DATA "+16, %sp\n"
+    "    sti\n"
+    "    movw $" VORNI_LOADER_DATA "+20, %dx\n"
+    "    movw $" VORNI_LOADER_DATA ", %bx\n"
+    "    movw $0x4B03, %ax\n"
+    "    int $0x21\n"
+    // DOS 2 may have changed every register but CS:IP; the carry stays.
+    "    movw %cs, %bx\n"
+    "    movw %bx, %ds\n"
+    "    cli\n"
+    "    movw %bx, %ss\n"
+    "    movw " VORNI_LOADER_DATA "+16, %sp\n"
+    "    sti\n"
+    "    jc 3f\n"
+    "    movw " VORNI_LOADER_DATA "+14, %bx\n"
+    "    cmpb $0, " VORNI_LOADER_DATA "+18\n"
+    "    je 1f\n"
+    "    movw " VORNI_LOADER_DATA "+10, %es\n"
+    "    movw " VORNI_LOADER_DATA "+8, %di\n"
+    "    movw $0, %es:(%di)\n"
+    "1:  movw " VORNI_LOADER_DATA "+12, %ax\n"
+    "    cli\n"
+    "    movw " VORNI_LOADER_DATA "+10, %ss\n"
+    "    movw " VORNI_LOADER_DATA "+8, %sp\n"
+    "    sti\n"
+    "    movw %bx, %es\n"
+    "    movw %bx, %ds\n"
+    "    ljmpw *%cs:" VORNI_LOADER_DATA "+4\n"
+    "3:  movw $(vorni_loader_no_memory_text - vorni_loader_start), %dx\n"
+    "    cmpw $1, %ax\n"
+    "    je 4f\n"
+    "    cmpw $11, %ax\n"
+    "    je 4f\n"
+    "    cmpw $10, %ax\n"
+    "    jne 5f\n"
+    "    movw $(2f - vorni_loader_start), %dx\n"
+    "    jmp 5f\n"
+    "4:  movw $(6f - vorni_loader_start), %dx\n"
+    "5:  movb $0x09, %ah\n"
+    "    int $0x21\n"
+    "    movw $0x4CFF, %ax\n"
+    "    int $0x21\n"
+    ".globl vorni_loader_no_memory_text\n"
+    "vorni_loader_no_memory_text:\n"
+    "    .ascii \"\\r\\nrun-time error R6005\\r\\n- not enough memory on exec\\r\\n$\"\n"
+    "6:  .ascii \"\\r\\nrun-time error R6006\\r\\n- bad format on exec\\r\\n$\"\n"
+    "2:  .ascii \"\\r\\nrun-time error R6007\\r\\n- bad environment on exec\\r\\n$\"\n"
+    "    .balign 2\n"
+    ".globl vorni_loader_data\n"
+    "vorni_loader_data:\n"
+    ".code16gcc\n"
+    ".text\n");
+#undef VORNI_LOADER_DATA
+
+namespace vorni {
+
+using dos::call_dos;
+using dos::far_byte;
+using dos::far_word;
+using dos::own_segment;
+using dos::registers_with;
+using dos::set_far_byte;
+using dos::set_far_word;
+
+namespace {
+// What the loader reads, at the offsets its code uses.
+struct LoaderData {
+    uint16_t load_segment; // the load-overlay parameter block: where,
+    uint16_t relocation;   // and the segment the image is relocated to
+    uint16_t entry_ip;
+    uint16_t entry_cs;
+    uint16_t entry_sp;
+    uint16_t entry_ss;
+    uint16_t entry_ax; // AL, AH: FFh for an invalid drive in the FCBs
+    uint16_t psp;
+    uint16_t stack_top;      // the loader's own stack, at the end of the block
+    uint8_t store_zero_word; // a memory image finds a zero word at SS:SP
+    uint8_t unused;
+    char name[132]; // ASCIIZ full program name
+} __attribute__((packed));
+static_assert(offsetof(LoaderData, entry_ip) == 4);
+static_assert(offsetof(LoaderData, entry_sp) == 8);
+static_assert(offsetof(LoaderData, entry_ss) == 10);
+static_assert(offsetof(LoaderData, entry_ax) == 12);
+static_assert(offsetof(LoaderData, psp) == 14);
+static_assert(offsetof(LoaderData, stack_top) == 16);
+static_assert(offsetof(LoaderData, store_zero_word) == 18);
+static_assert(offsetof(LoaderData, name) == 20);
+
+constexpr uint16_t loader_stack_bytes = 256;
+constexpr uint16_t psp_paragraphs = 16;
+constexpr uint16_t psp_memory_top = 0x02;
+constexpr uint16_t psp_environment = 0x2C;
+constexpr uint16_t psp_first_fcb = 0x5C;
+constexpr uint16_t psp_second_fcb = 0x6C;
+constexpr uint16_t psp_dta = 0x80;
+constexpr uint16_t fcb_bytes = 16;
+constexpr uint16_t dos2_reserved_paragraphs = 0x281;
+constexpr uint16_t handle_table_entries = 20;
+constexpr uint8_t exit_arena_damaged = 7;
+constexpr uint8_t exit_does_not_fit = 8;
+constexpr uint8_t exit_failed = 255;
+constexpr uint16_t largest_request = 0xFFFF;
+
+struct MemoryBlock {
+    uint8_t type;   // 'M', or 'Z' for the last
+    uint16_t owner; // PSP segment, 0 when free
+    uint16_t paragraphs;
+};
+
+MemoryBlock block_at(uint16_t arena_segment) {
+    return MemoryBlock{far_byte(arena_segment, 0), far_word(arena_segment, 1),
+                       far_word(arena_segment, 3)};
+}
+
+[[noreturn]] void end_process(uint8_t code) {
+    dos_end_process(code);
+}
+
+[[noreturn]] void not_enough_memory() {
+    dos::Registers r = registers_with(0x0900);
+    r.dx = dos::offset_of(vorni_loader_no_memory_text);
+    call_dos(r);
+    end_process(exit_failed);
+}
+
+// INT 21h AH=48h with BX=FFFFh: DOS's memory chain is damaged when it answers
+// error 7.
+void check_memory_chain() {
+    dos::Registers r = registers_with(0x4800);
+    r.bx = largest_request;
+    if (call_dos(r) && r.ax == uint16_t(DosError::arena_trashed)) end_process(exit_arena_damaged);
+}
+
+// The memory the process can use: its own block and the blocks after it
+// that are its own or free, up to another program's block or the chain's
+// end (the arena headers between them count as well).
+uint32_t usable_paragraphs(uint16_t psp, DosVersion version) {
+    uint32_t total = 0;
+    uint16_t arena = static_cast<uint16_t>(psp - 1);
+    for (bool first = true;; first = false) {
+        MemoryBlock block = block_at(arena);
+        if (block.owner != psp && block.owner != 0) break;
+        total += block.paragraphs + (first ? 0 : 1);
+        if (block.type != 'M') break;
+        arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
+    }
+    if (version.major < 3)
+        total = total > dos2_reserved_paragraphs ? total - dos2_reserved_paragraphs : 0;
+    return total;
+}
+
+uint16_t name_bytes(const char* name) {
+    uint16_t n = 0;
+    while (name[n]) ++n;
+    return static_cast<uint16_t>(n + 1);
+}
+
+// Bytes of the environment strings with the empty string ending them.
+uint16_t environment_strings_bytes(uint16_t environment) {
+    uint16_t offset = 0;
+    while (far_byte(environment, offset) != 0) {
+        while (far_byte(environment, offset) != 0) ++offset;
+        ++offset;
+    }
+    return static_cast<uint16_t>(offset + 1);
+}
+
+struct EnvironmentSize {
+    uint16_t strings_bytes;
+    uint16_t paragraphs;
+};
+
+// The new environment: the strings, and from DOS 3 on the word after them
+// and the full program name, which the program finds as its own name.
+EnvironmentSize new_environment_size(uint16_t old_environment, const MainProgram& program,
+                                     DosVersion version) {
+    uint16_t strings = environment_strings_bytes(old_environment);
+    uint16_t tail =
+        version.major >= 3 ? static_cast<uint16_t>(2 + name_bytes(program.full_name)) : 0;
+    return EnvironmentSize{strings, static_cast<uint16_t>((strings + tail + 15) / 16)};
+}
+
+DosResult<uint16_t> resize(uint16_t block, uint16_t paragraphs) {
+    dos::Registers r = registers_with(0x4A00);
+    r.es = block;
+    r.bx = paragraphs;
+    if (call_dos(r)) return {r.bx, DosError(r.ax)};
+    return {paragraphs};
+}
+
+// Grows the block as far as DOS allows; 0 when DOS refuses even that.
+uint16_t grow_fully(uint16_t block) {
+    DosResult<uint16_t> all = resize(block, largest_request);
+    if (all.ok()) return largest_request;
+    if (all.error != DosError::not_enough_memory || !resize(block, all.value).ok()) return 0;
+    return all.value;
+}
+
+// Makes the new environment block and points the process header at it. It
+// is placed above the room the program will take: the process's block is
+// grown first, so that DOS puts the new block right behind it.
+uint16_t new_environment(uint16_t psp, const MainProgram& program, DosVersion version,
+                         EnvironmentSize size) {
+    uint16_t old_environment = far_word(psp, psp_environment);
+    DosResult<uint16_t> all = resize(psp, largest_request);
+    if (!all.ok() && all.value > size.paragraphs + 1)
+        (void)resize(psp, static_cast<uint16_t>(all.value - size.paragraphs - 1));
+    dos::Registers r = registers_with(0x4800);
+    r.bx = size.paragraphs;
+    if (call_dos(r)) end_process(exit_does_not_fit);
+    uint16_t environment = r.ax;
+
+    const uint16_t strings = size.strings_bytes;
+    for (uint16_t i = 0; i < strings; ++i)
+        set_far_byte(environment, i, far_byte(old_environment, i));
+    if (version.major >= 3) {
+        set_far_word(environment, strings, far_word(old_environment, strings));
+        dos::copy_to_far(environment, static_cast<uint16_t>(strings + 2), program.full_name,
+                         name_bytes(program.full_name));
+    }
+    set_far_word(psp, psp_environment, environment);
+    return environment;
+}
+
+void set_handle_count() {
+    dos::Registers r = registers_with(0x6700);
+    r.bx = handle_table_entries;
+    call_dos(r);
+}
+
+// Frees every block of the process but its own and the new environment,
+// walking the chain from its first block (INT 21h AH=52h, the word before
+// ES:BX). The blocks are found first and freed afterwards.
+void free_other_blocks(uint16_t psp, uint16_t environment) {
+    dos::Registers r = registers_with(0x5200);
+    call_dos(r);
+    uint16_t arena = far_word(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t to_free[16];
+    uint16_t count = 0;
+    for (;;) {
+        MemoryBlock block = block_at(arena);
+        uint16_t segment = static_cast<uint16_t>(arena + 1);
+        if (block.owner == psp && segment != psp && segment != environment && count < 16)
+            to_free[count++] = segment;
+        if (block.type != 'M') break;
+        arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        dos::Registers f = registers_with(0x4900);
+        f.es = to_free[i];
+        call_dos(f);
+    }
+}
+
+LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader_segment,
+                       uint16_t loader_paragraphs) {
+    LoaderData data{};
+    const uint16_t load_segment = static_cast<uint16_t>(psp + psp_paragraphs);
+    data.load_segment = load_segment;
+    data.relocation = load_segment;
+    data.psp = psp;
+    data.stack_top = static_cast<uint16_t>(loader_paragraphs * 16);
+    data.entry_ax = static_cast<uint16_t>((program.second_drive_invalid ? 0xFF00 : 0) |
+                                          (program.first_drive_invalid ? 0x00FF : 0));
+    if (program.is_exe) {
+        data.entry_ss = static_cast<uint16_t>(program.header_words[7] + load_segment);
+        data.entry_sp = program.header_words[8];
+        data.entry_ip = program.header_words[10];
+        data.entry_cs = static_cast<uint16_t>(program.header_words[11] + load_segment);
+    } else {
+        uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
+        data.entry_ss = psp;
+        data.entry_cs = psp;
+        data.entry_ip = 0x100;
+        data.entry_sp = below_loader_bytes >= 0x10000 ? 0xFFFE : uint16_t(below_loader_bytes - 2);
+        data.store_zero_word = 1;
+    }
+    copy_bytes(data.name, program.full_name, name_bytes(program.full_name));
+    return data;
+}
+
+// DTA, and the two default control blocks: 32 zero bytes, then the parser's
+// 12 bytes of each.
+void prepare_process_header(const MainProgram& program, uint16_t psp) {
+    dos::Registers r = registers_with(0x1A00);
+    r.dx = psp_dta;
+    r.ds = psp;
+    call_dos(r);
+    dos::copy_to_far(psp, psp_first_fcb, program.first_block.bytes, fcb_bytes);
+    dos::copy_to_far(psp, psp_second_fcb, program.second_block.bytes, fcb_bytes);
+}
+} // namespace
+
+void replace_program(const MainProgram& program) {
+    const uint16_t psp = own_segment();
+    const DosVersion version = dos_version();
+    check_memory_chain();
+    uint32_t usable = usable_paragraphs(psp, version);
+
+    EnvironmentSize size = new_environment_size(far_word(psp, psp_environment), program, version);
+    if (usable < uint32_t(size.paragraphs) + 2 ||
+        usable - size.paragraphs - 2 < program.need_paragraphs + psp_paragraphs)
+        end_process(exit_does_not_fit);
+
+    uint16_t environment = new_environment(psp, program, version, size);
+    if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
+    free_other_blocks(psp, environment);
+
+    const uint16_t code_bytes = static_cast<uint16_t>(vorni_loader_data - vorni_loader_start);
+    const uint16_t loader_paragraphs =
+        static_cast<uint16_t>((code_bytes + sizeof(LoaderData) + loader_stack_bytes + 15) / 16);
+    uint16_t block_paragraphs = grow_fully(psp);
+    if (block_paragraphs < loader_paragraphs) not_enough_memory();
+
+    const uint16_t loader_segment =
+        static_cast<uint16_t>(psp + block_paragraphs - loader_paragraphs);
+    LoaderData data = loader_data(program, psp, loader_segment, loader_paragraphs);
+    dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes);
+    dos::copy_to_far(loader_segment, code_bytes, &data, sizeof data);
+    set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));
+    prepare_process_header(program, psp);
+
+    asm volatile("pushw %w0\n\t"
+                 "pushw $0\n\t"
+                 "lretw"
+                 :
+                 : "r"(loader_segment));
+    __builtin_unreachable();
+}
+
+} // namespace vorni

@@ -1,0 +1,93 @@
+// Program services of DOS: the environment, the file-name parser, the
+// command tail and load-and-execute of a child.
+#include "platform/programs.h"
+
+#include "core/bytes.h"
+#include "platform/dos/far_memory.h"
+#include "platform/dos/registers.h"
+
+namespace vorni {
+
+using dos::call_dos;
+using dos::offset_of;
+using dos::own_segment;
+using dos::registers_with;
+
+namespace {
+constexpr uint16_t psp_environment = 0x2C;
+constexpr uint16_t psp_command_tail = 0x80;
+
+// The load-and-execute parameter block (ES:BX of INT 21h AX=4B00h).
+struct ExecParameters {
+    uint16_t environment;
+    uint16_t tail_offset;
+    uint16_t tail_segment;
+    uint16_t first_offset;
+    uint16_t first_segment;
+    uint16_t second_offset;
+    uint16_t second_segment;
+} __attribute__((packed));
+static_assert(sizeof(ExecParameters) == 14);
+} // namespace
+
+// DOS 2 comes back from a child with every register changed but CS:IP, so
+// the stack pointer is kept here, through CS. SS is the program's segment.
+extern "C" {
+uint32_t vorni_exec_saved_esp = 0;
+}
+
+uint8_t environment_byte(uint16_t offset) {
+    uint16_t environment = dos::far_word(own_segment(), psp_environment);
+    return dos::far_byte(environment, offset);
+}
+
+uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
+                             bool& drive_invalid) {
+    dos::Registers r = registers_with(0x2900 | flags);
+    r.si = offset_of(text);
+    r.di = offset_of(fcb.bytes);
+    call_dos(r);
+    drive_invalid = dos::low_byte(r.ax) == 0xFF;
+    return static_cast<uint16_t>(r.si - offset_of(text));
+}
+
+CommandTail own_command_tail() {
+    CommandTail tail;
+    for (uint16_t i = 0; i < sizeof tail.bytes; ++i)
+        tail.bytes[i] = dos::far_byte(own_segment(), static_cast<uint16_t>(psp_command_tail + i));
+    return tail;
+}
+
+DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
+                      const FileControlBlock& second) {
+    const uint16_t segment = own_segment();
+    ExecParameters parameters{0,       offset_of(tail.bytes),   segment, offset_of(first.bytes),
+                              segment, offset_of(second.bytes), segment};
+    uint16_t ax = 0x4B00;
+    uint16_t bx = offset_of(&parameters);
+    uint16_t dx = offset_of(program);
+    bool carry;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "pushw %%ds\n\t"
+                 "popw %%es\n\t"
+                 "movl %%esp, %%cs:vorni_exec_saved_esp\n\t"
+                 "int $0x21\n\t"
+                 // Only moves from here on: the carry flag stays DOS's.
+                 "movw %%cs, %%bx\n\t"
+                 "cli\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%cs:vorni_exec_saved_esp, %%esp\n\t"
+                 "sti\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds\n\t"
+                 "popl %%ebp"
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx)
+                 :
+                 : "ecx", "esi", "edi", "memory", "cc");
+    if (carry) return {DosError(ax)};
+    return {};
+}
+
+} // namespace vorni

@@ -1,0 +1,53 @@
+// CMDPROBE.EXE: a stand-in command interpreter. Named by COMSPEC, it appends
+// one line per start to \CMDPROBE.TXT on the current drive (or the file
+// PROBE_LOG names): the memory it got (paragraphs), then its command tail
+// as received. Then it hands the same tail to the real interpreter
+// (PROBE_COMSPEC, default Z:\COMMAND.COM) with its memory given back, and
+// ends with exit code 0.
+#include <cstdint>
+
+#include "platform/interrupts.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/programs.h"
+#include "tests/dos/probe_log.h"
+
+namespace vorni {
+
+namespace {
+void log_start(const char* log_name, const CommandTail& tail) {
+    probe::Log log(log_name);
+    log.text("free=");
+    log.hex_word(probe::free_paragraphs());
+    log.text(" tail=[");
+    log.bytes(tail.bytes + 1, tail.bytes[0] < 126 ? tail.bytes[0] : 126);
+    log.text("]");
+    log.line_end();
+}
+} // namespace
+
+void on_critical_error(CriticalError) {
+    dos_end_process(254);
+}
+void on_divide_error() {
+    dos_end_process(254);
+}
+void on_overflow() {
+    dos_end_process(254);
+}
+
+void program_main() {
+    CommandTail tail = own_command_tail();
+    char log_name[80];
+    const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
+    log_start(name ? name : "\\CMDPROBE.TXT", tail);
+
+    char real[80];
+    const char* interpreter = probe::environment_value("PROBE_COMSPEC", real, sizeof real);
+    (void)dos_resize(program_segment(), paragraphs_holding_data(0));
+    FileControlBlock first{}, second{};
+    (void)dos_execute(interpreter ? interpreter : "Z:\\COMMAND.COM", tail, first, second);
+    dos_end_process(0);
+}
+
+} // namespace vorni

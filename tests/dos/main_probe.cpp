@@ -1,0 +1,115 @@
+// MAINPROB.EXE: a stand-in for the suite's main program. It appends to
+// \MAINPROB.TXT on the current drive (or the file PROBE_LOG names) what it
+// was started with: the command tail, both default control blocks, AX on
+// entry, its own name from the end of the environment, the environment
+// strings, the memory it got (paragraphs) and the video mode; then it ends
+// with the exit code PROBE_EXIT gives (decimal, default 0).
+//
+// AX is caught by an entry of its own placed before the backend's start-up
+// code (first in .text.entry and the link's entry point).
+#include <cstdint>
+
+#include "platform/dos/far_memory.h"
+#include "platform/dos/registers.h"
+#include "platform/interrupts.h"
+#include "platform/process.h"
+#include "platform/programs.h"
+#include "platform/video.h"
+#include "tests/dos/probe_log.h"
+
+extern "C" {
+// In .data, not .bss: the start-up code clears .bss after the entry wrote it.
+[[gnu::section(".data.vorni_probe_entry_ax")]] uint16_t vorni_probe_entry_ax = 0;
+}
+
+asm(".section .text.entry,\"ax\",@progbits\n"
+    ".code16\n"
+    ".globl vorni_probe_entry\n"
+    "vorni_probe_entry:\n"
+    "    movw %ax, %cs:vorni_probe_entry_ax\n"
+    "    jmp _start\n"
+    ".code16gcc\n"
+    ".text\n");
+
+namespace vorni {
+
+namespace {
+constexpr uint16_t psp_first_fcb = 0x5C;
+constexpr uint16_t fcb_report_bytes = 16;
+
+void report_control_block(probe::Log& log, const char* label, uint16_t offset) {
+    uint8_t bytes[fcb_report_bytes];
+    for (uint16_t i = 0; i < fcb_report_bytes; ++i)
+        bytes[i] = dos::far_byte(dos::own_segment(), uint16_t(offset + i));
+    log.text(label);
+    log.hex(bytes, fcb_report_bytes);
+    log.line_end();
+}
+
+// The environment strings, one a line, then the name after them (DOS 3+).
+void report_environment(probe::Log& log) {
+    uint16_t offset = 0;
+    while (environment_byte(offset) != 0) {
+        log.text("env=");
+        for (uint8_t b; (b = environment_byte(offset)) != 0; ++offset) log.bytes(&b, 1);
+        ++offset;
+        log.line_end();
+    }
+    offset = uint16_t(offset + 3); // the empty string and the count word
+    log.text("name=");
+    if (dos_version().major >= 3)
+        for (uint8_t b; (b = environment_byte(offset)) != 0; ++offset) log.bytes(&b, 1);
+    log.line_end();
+}
+
+uint8_t exit_code() {
+    char value[8];
+    if (!probe::environment_value("PROBE_EXIT", value, sizeof value)) return 0;
+    uint16_t code = 0;
+    for (const char* p = value; *p >= '0' && *p <= '9'; ++p)
+        code = uint16_t(code * 10 + (*p - '0'));
+    return uint8_t(code);
+}
+
+void report_start(const char* log_name) {
+    probe::Log log(log_name);
+    CommandTail tail = own_command_tail();
+    log.text("tail=[");
+    log.bytes(tail.bytes + 1, tail.bytes[0] < 126 ? tail.bytes[0] : 126);
+    log.text("]");
+    log.line_end();
+    report_control_block(log, "fcb1=", psp_first_fcb);
+    report_control_block(log, "fcb2=", psp_first_fcb + 16);
+    log.text("ax=");
+    log.hex_word(vorni_probe_entry_ax);
+    log.line_end();
+    report_environment(log);
+    log.text("free=");
+    log.hex_word(probe::free_paragraphs());
+    log.line_end();
+    log.text("mode=");
+    const uint8_t mode = bios_video_mode().mode;
+    log.hex(&mode, 1);
+    log.line_end();
+}
+} // namespace
+
+// The backend's fault entries; the probe installs no handler of its own.
+void on_critical_error(CriticalError) {
+    dos_end_process(254);
+}
+void on_divide_error() {
+    dos_end_process(254);
+}
+void on_overflow() {
+    dos_end_process(254);
+}
+
+void program_main() {
+    char log_name[80];
+    const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
+    report_start(name ? name : "\\MAINPROB.TXT");
+    dos_end_process(exit_code());
+}
+
+} // namespace vorni

@@ -18,6 +18,9 @@ void write_text_line(Text text) {
 
 void draw_line(Text text) {
     ScreenState& s = screen_record().current;
+    // The character write draws at the system cursor, which must stand at
+    // the print position (a screen found in mode 12h has it anywhere).
+    place_cursor();
     if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_line();
     for (uint16_t i = 0; i < text.size(); ++i) {
         if (s.column > grid_columns) end_line();

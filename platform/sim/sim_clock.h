@@ -17,7 +17,7 @@ class SimClock {
     static constexpr uint32_t hundredths_per_day = 8640000;
     static constexpr uint64_t default_counts_per_reading = 1024;
     // A wait that never ends would hang the test; this many readings ends it.
-    static constexpr uint64_t reading_limit = 100'000'000;
+    static constexpr uint64_t reading_limit = 10'000'000;
 
     enum class Pace : uint8_t { ticks, hundredths };
 

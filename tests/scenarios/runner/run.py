@@ -104,7 +104,7 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
         failures.append("no exit code")
     elif outcome.exit_code != case.exit_code:
         failures.append(f"exit code {outcome.exit_code}, expected {case.exit_code}")
-    failures += stdout_differences(case, scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE))
+    failures += stdout_differences(case, engine.name, scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE))
     expected = scenarios.snapshot(case.expected_tree)
     if case.exe_remains:
         expected["\\".join(scenarios.dos_parts(case.exe)).upper()] = program
@@ -116,14 +116,14 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     return ("FAIL", failures) if failures else ("PASS", [])
 
 
-def stdout_differences(case, stdout_path: Path) -> list[str]:
+def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:
     if not stdout_path.exists():
         return [f"no redirected output: {scenarios.STDOUT_FILE} was not created"]
     actual = scenarios.mask_addresses(stdout_path.read_bytes())
-    if actual == case.expected_stdout:
+    source, expected = case.expected_stdout(engine_name)
+    if actual == expected:
         return []
-    return ["standard output differs from stdout.txt: "
-            + scenarios.bytes_difference(case.expected_stdout, actual)]
+    return [f"standard output differs from {source}: " + scenarios.bytes_difference(expected, actual)]
 
 
 if __name__ == "__main__":

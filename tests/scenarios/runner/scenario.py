@@ -49,7 +49,17 @@ class Scenario:
     only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
     input_tree: Path = None
     expected_tree: Path = None
-    expected_stdout: bytes = b""
+
+    def expected_stdout(self, engine_name: str) -> tuple[str, bytes]:
+        """The file that holds what the engine must write to standard output,
+        and its bytes. stdout.ENGINE.txt, where there is one, takes the place
+        of stdout.txt for that engine: the output of the DOS commands that the
+        program runs is the command interpreter's own text, which differs
+        between the engines' interpreters. No file means no output."""
+        for name in (f"stdout.{engine_name}.txt", "stdout.txt"):
+            if (self.folder / name).exists():
+                return name, (self.folder / name).read_bytes()
+        return "stdout.txt", b""
 
     def skip_reason(self, engine_name: str) -> str | None:
         """Why this scenario does not run on the engine, or None when it does."""
@@ -76,7 +86,6 @@ def load(folder: Path) -> Scenario:
     exe = spec.get("exe", str(PureWindowsPath(cwd) / PROGRAM_NAME))
     if _drive_of(exe) != "C":
         raise ScenarioError(f"{folder.name}: exe must lie on drive C: {exe!r}")
-    stdout_path = folder / "stdout.txt"
     scenario = Scenario(
         name=folder.name,
         folder=folder,
@@ -89,7 +98,6 @@ def load(folder: Path) -> Scenario:
         only=dict(spec.get("only", {})),
         input_tree=(folder / spec.get("in", "in")).resolve(),
         expected_tree=(folder / spec.get("expected", "expected")).resolve(),
-        expected_stdout=stdout_path.read_bytes() if stdout_path.exists() else b"",
     )
     for tree in (scenario.input_tree, scenario.expected_tree):
         if not tree.is_dir():

@@ -25,6 +25,7 @@ inline constexpr uint8_t attribute_archive = 0x20;
 inline constexpr uint16_t device_is_character = 0x0080;
 inline constexpr uint16_t device_console_input = 0x0001;
 inline constexpr uint16_t device_console_output = 0x0002;
+inline constexpr uint16_t device_raw_mode = 0x0020;
 
 // The disk transfer area as find-first and find-next fill it.
 struct FindData {
@@ -68,6 +69,9 @@ DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& dat
 DosStatus dos_find_next(FindData& data);
 // INT 21h AX=4400h: the device information word (DX).
 DosResult<uint16_t> dos_device_info(FileHandle handle);
+// INT 21h AX=4401h: sets the device information word of a character device
+// (only its low byte counts; DH goes in as 0).
+DosStatus dos_set_device_info(FileHandle handle, uint16_t info);
 // INT 21h AH=59h, BX=0: the extended error of the last failed call.
 ExtendedError dos_extended_error();
 // INT 21h AH=19h: the current drive, 0 for A.

@@ -1,8 +1,10 @@
 #include "upgrade/action_check.h"
 
 #include "core/program_state.h"
+#include "platform/keyboard.h"
 #include "upgrade/failure_stop.h"
 #include "upgrade/key_requests.h"
+#include "upgrade/keyboard_watch.h"
 
 namespace vorni {
 
@@ -34,14 +36,21 @@ void raise_key_request(KeyRequest request) {
     __atomic_fetch_or(&state.pending, bit(request), __ATOMIC_SEQ_CST);
 }
 
+bool run_paused() { return state.paused; }
+
 bool printer_echo_on() { return state.printer_echo; }
 
 CodePlace current_action_place() { return state.place; }
 
 void action_check(CodePlace where) {
     state.place = where;
+    put_in_keyboard_watch_if_enabled();
+    keyboard_check_point();
     bool break_taken = take_requests();
-    while (state.paused && !break_taken) break_taken = take_requests();
+    while (state.paused && !break_taken) {
+        keyboard_idle();
+        break_taken = take_requests();
+    }
     if (break_taken) break_stop();
 }
 

@@ -8,6 +8,7 @@
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
+#include "upgrade/keyboard_watch.h"
 
 namespace vorni {
 
@@ -93,6 +94,7 @@ void close_down(EndKind kind, uint8_t exit_code) {
     close_all_text_files();
     if (is_stop(kind) && standard_input_is_console() && standard_output_is_console()) key_prompt();
     if (kind != EndKind::memory_chain_stop) restore_screen();
+    end_keyboard_watch();
     restore_ctrl_break();
     restore_start_vectors();
     if (kind != EndKind::hand_off) dos_end_process(exit_code);

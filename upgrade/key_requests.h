@@ -14,6 +14,9 @@ enum class KeyRequest : uint8_t {
 // Safe to call from an interrupt handler: it only sets a flag.
 void raise_key_request(KeyRequest request);
 
+// Whether the run is held by a pause (read by the keyboard watch's key table).
+bool run_paused();
+
 // Whether printer echo is on (off at start; each Ctrl+PrtSc switches it).
 bool printer_echo_on();
 

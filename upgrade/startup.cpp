@@ -5,6 +5,7 @@
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
+#include "upgrade/keyboard_watch.h"
 #include "upgrade/memory_block.h"
 #include "upgrade/upgrade_run.h"
 #include "screen/screen.h"
@@ -36,6 +37,7 @@ void program_main() {
     grow_program_block();
     note_console_state();
     record_ctrl_break_and_switch_off();
+    enable_keyboard_watch();
     take_text_memory();
     upgrade_run();
 }

@@ -125,6 +125,13 @@ DosResult<uint16_t> dos_device_info(FileHandle handle) {
     return result_of<uint16_t>(carry, r, r.dx);
 }
 
+DosStatus dos_set_device_info(FileHandle handle, uint16_t info) {
+    dos::Registers r = registers_with(0x4401);
+    r.bx = handle;
+    r.dx = low_byte(info);
+    return status_of(call_dos(r), r);
+}
+
 ExtendedError dos_extended_error() {
     dos::Registers r = registers_with(0x5900);
     call_dos(r);

@@ -84,6 +84,14 @@ DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
     // DOS takes a free handle before it looks for the file.
     if (machine.handles().in_use() == Handles::count)
         return {0, call.fail(DosError::too_many_open_files)};
+    if (names_printer(name)) {
+        OpenFile printer;
+        printer.device = Device::printer;
+        printer.access = access;
+        FileHandle handle = *machine.handles().add(printer);
+        call.succeed("handle " + std::to_string(handle));
+        return {handle, DosError::none};
+    }
     Resolved where = machine.fs().resolve(name);
     if (where.error != DosError::none) return {0, call.fail(where.error)};
     if (!where.entry) return {0, call.fail(DosError::file_not_found)};
@@ -154,6 +162,13 @@ DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t co
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {0, call.fail(DosError::invalid_handle)};
     if (!file->can_write()) return {0, call.fail(DosError::access_denied)};
+    if (file->device == Device::printer) {
+        const Printer::WriteOutcome printed =
+            call.machine().printer().write(static_cast<const uint8_t*>(buffer), count, file->raw);
+        if (printed.critical) return {0, call.critical_error(*printed.critical)};
+        call.succeed(std::to_string(printed.stored) + " bytes");
+        return {printed.stored, DosError::none};
+    }
     uint16_t stored =
         write_bytes(call.machine(), *file, static_cast<const uint8_t*>(buffer), count);
     call.succeed(count == 0 ? "cut at " + std::to_string(file->position)
@@ -285,6 +300,18 @@ DosResult<uint16_t> dos_device_info(FileHandle handle) {
     const uint16_t information = device_information(*file);
     call.succeed(hex_word(information));
     return {information, DosError::none};
+}
+
+DosStatus dos_set_device_info(FileHandle handle, uint16_t info) {
+    ServiceCall call(ServiceId::device_info,
+                     "handle " + std::to_string(handle) + " set " + hex_word(info & 0xFF));
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    OpenFile* file = call.machine().handles().find(handle);
+    if (!file) return {call.fail(DosError::invalid_handle)};
+    if (!file->device) return {call.fail(DosError::invalid_function)};
+    file->raw = (info & device_raw_mode) != 0;
+    call.succeed();
+    return {};
 }
 
 ExtendedError dos_extended_error() {

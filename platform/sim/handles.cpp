@@ -16,7 +16,7 @@ uint16_t device_information(const OpenFile& open_file) {
     if (*open_file.device == Device::console)
         return device_is_character | device_eof_clear | device_special | device_console_input |
                device_console_output;
-    return device_is_character | device_eof_clear;
+    return device_is_character | device_eof_clear | (open_file.raw ? device_raw_mode : 0);
 }
 
 Handles::Handles() {

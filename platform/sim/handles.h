@@ -24,6 +24,7 @@ struct OpenFile {
     FileAccess access = FileAccess::read_write;
     uint32_t position = 0;
     bool written = false; // since it was opened
+    bool raw = false;     // a character device in raw mode (AX=4401h)
 
     bool can_read() const { return access != FileAccess::write_only; }
     bool can_write() const { return access != FileAccess::read_only; }

@@ -22,7 +22,9 @@
 #include "platform/sim/file_system.h"
 #include "platform/sim/handles.h"
 #include "platform/sim/keyboard.h"
+#include "platform/sim/keyboard_sim.h"
 #include "platform/sim/memory_arena.h"
+#include "platform/sim/printer.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/trace.h"
 #include "platform/sim/vga.h"
@@ -105,6 +107,9 @@ class Machine {
     MemoryArena& memory() { return memory_; }
     Handles& handles() { return handles_; }
     Keyboard& keyboard() { return keyboard_; }
+    // The keyboard hardware: scan codes on a script, shift flags, BIOS answers.
+    KeyboardSim& keyboard_sim() { return keyboard_sim_; }
+    Printer& printer() { return printer_; }
     Vga& vga() { return vga_; }
     SimClock& clock() { return clock_; }
     unsigned key_waits() const { return keyboard_.waits(); }
@@ -132,6 +137,8 @@ class Machine {
     Handles handles_;
     MemoryArena memory_;
     Keyboard keyboard_;
+    KeyboardSim keyboard_sim_;
+    Printer printer_;
     Vga vga_;
     SimClock clock_;
     Faults faults_;

@@ -43,19 +43,21 @@ ServiceCall::ServiceCall(ServiceId service, std::string arguments)
 
 std::optional<DosError> ServiceCall::injected() {
     if (!fault_->fail) return std::nullopt;
-    if (std::optional<CriticalError> critical = fault_->critical) {
-        const std::string device = critical->character_device ? "character device" : "disk";
-        if (machine_.vector(vector_critical_error) == own_handler(OwnHandler::critical_error)) {
-            finish("critical error " + hex_byte(critical->code) + " on a " + device +
-                   ", to the program's handler");
-            on_critical_error(*critical);
-        }
-        finish_note_ = "critical error " + hex_byte(critical->code) + " on a " + device +
-                       ", failed by DOS's handler: ";
-        return fail(DosError::fail_on_int24,
-                    fault_->extended_error.value_or(critical_as_error(critical->code)));
-    }
+    if (std::optional<CriticalError> critical = fault_->critical)
+        return critical_error(*critical, fault_->extended_error);
     return fail(fault_->error, fault_->extended_error);
+}
+
+DosError ServiceCall::critical_error(CriticalError critical, std::optional<DosError> extended) {
+    const std::string device = critical.character_device ? "character device" : "disk";
+    if (machine_.vector(vector_critical_error) == own_handler(OwnHandler::critical_error)) {
+        finish("critical error " + hex_byte(critical.code) + " on a " + device +
+               ", to the program's handler");
+        on_critical_error(critical);
+    }
+    finish_note_ = "critical error " + hex_byte(critical.code) + " on a " + device +
+                   ", failed by DOS's handler: ";
+    return fail(DosError::fail_on_int24, extended.value_or(critical_as_error(critical.code)));
 }
 
 DosError ServiceCall::fail(DosError error, std::optional<DosError> extended) {

@@ -30,6 +30,13 @@ class ServiceCall {
     // handler answers Fail and the call fails with error 83.
     std::optional<DosError> injected();
 
+    // The device raises `critical` during the call: the program's own
+    // handler gets it (and never returns) when vector 24h holds it;
+    // otherwise DOS's handler answers Fail and the call fails with error 83,
+    // AH=59h reporting `extended` (or 13h plus the code).
+    DosError critical_error(CriticalError critical,
+                            std::optional<DosError> extended = std::nullopt);
+
     // The call ends with an error: AH=59h reports `extended` (or `error`).
     DosError fail(DosError error, std::optional<DosError> extended = std::nullopt);
     // The call ends well; `outcome` is what the trace shows after "->".

@@ -1,0 +1,155 @@
+// The keyboard watch's handlers and the BIOS keyboard services.
+//
+// Both handlers hand the byte to judge, which saves every register and the
+// flags, switches to a small stack of the program's own (the keyboard
+// interrupt can come while DOS or the BIOS runs on theirs) with ESP's high
+// word zero, as the compiled code needs, and asks on_keyboard_byte whether
+// the byte goes on. No other interrupt comes in meanwhile: the handlers
+// never enable interrupts, so the one stack serves.
+//
+// The keyboard intercept (INT 15h AH=4Fh) is called by the BIOS's keyboard
+// interrupt with the byte in AL and the carry set: a byte that goes on is
+// passed to the intercept found before, with the carry set; a swallowed one
+// returns with the carry clear, and the BIOS drops it. Other INT 15h
+// functions go straight to the handler found before.
+//
+// The keyboard interrupt hook (INT 09h) reads the byte at port 60h itself: a
+// byte that goes on is passed to the handler found before, which reads the
+// same byte again; a swallowed one is acknowledged to the keyboard (bit 7 of
+// port 61h pulsed) and the interrupt controller gets its end of interrupt.
+#include "platform/keyboard.h"
+
+#include "platform/dos/far_memory.h"
+#include "platform/dos/registers.h"
+
+extern "C" {
+// The handler found in the vector when the watch was put in (offset,
+// segment), where the keys that go on are passed; read through CS.
+volatile uint16_t vorni_keyboard_next[2];
+// The verdict on the last byte, and the stack of the interrupted code.
+volatile uint8_t vorni_keyboard_goes_on;
+volatile uint16_t vorni_keyboard_saved_ss;
+volatile uint32_t vorni_keyboard_saved_esp;
+
+void vorni_keyboard_intercept_entry();
+void vorni_keyboard_interrupt_entry();
+
+// Called from judge with the byte; 1 when it goes on.
+[[gnu::used]] uint32_t vorni_keyboard_byte(uint32_t scan_byte) {
+    return vorni::on_keyboard_byte(static_cast<uint8_t>(scan_byte)) ? 1 : 0;
+}
+}
+
+asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
+    ".balign 4\n"
+    "vorni_keyboard_stack:\n"
+    "    .skip 512\n"
+    "vorni_keyboard_stack_top:\n"
+    ".text\n"
+    ".code16\n"
+    "vorni_keyboard_judge:\n" // AL = the byte; keeps every register and the flags
+    "    pushfw\n"
+    "    movw %ss, %cs:vorni_keyboard_saved_ss\n"
+    "    movl %esp, %cs:vorni_keyboard_saved_esp\n"
+    "    pushw %cs\n"
+    "    popw %ss\n"
+    "    movl $vorni_keyboard_stack_top, %esp\n"
+    "    pushal\n"
+    "    pushw %ds\n"
+    "    pushw %es\n"
+    "    pushw %fs\n"
+    "    pushw %gs\n"
+    "    movw %cs, %dx\n"
+    "    movw %dx, %ds\n"
+    "    movw %dx, %es\n"
+    "    cld\n"
+    "    movzbl %al, %eax\n"
+    "    pushl %eax\n"
+    "    calll vorni_keyboard_byte\n"
+    "    addl $4, %esp\n"
+    "    movb %al, vorni_keyboard_goes_on\n"
+    "    popw %gs\n"
+    "    popw %fs\n"
+    "    popw %es\n"
+    "    popw %ds\n"
+    "    popal\n"
+    "    movw %cs:vorni_keyboard_saved_ss, %ss\n"
+    "    movl %cs:vorni_keyboard_saved_esp, %esp\n"
+    "    popfw\n"
+    "    retw\n"
+    ".globl vorni_keyboard_intercept_entry\n"
+    "vorni_keyboard_intercept_entry:\n"
+    "    pushfw\n"
+    "    cmpb $0x4F, %ah\n"
+    "    je 1f\n"
+    "    popfw\n"
+    "    ljmpw *%cs:vorni_keyboard_next\n"
+    "1:  popfw\n"
+    "    callw vorni_keyboard_judge\n"
+    "    cmpb $0, %cs:vorni_keyboard_goes_on\n"
+    "    je 2f\n"
+    "    stc\n"
+    "    ljmpw *%cs:vorni_keyboard_next\n"
+    "2:  pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    andw $0xFFFE, 6(%bp)\n" // the caller's carry clear: swallowed
+    "    popw %bp\n"
+    "    iretw\n"
+    ".globl vorni_keyboard_interrupt_entry\n"
+    "vorni_keyboard_interrupt_entry:\n"
+    "    pushw %ax\n"
+    "    inb $0x60, %al\n"
+    "    callw vorni_keyboard_judge\n"
+    "    cmpb $0, %cs:vorni_keyboard_goes_on\n"
+    "    je 1f\n"
+    "    popw %ax\n"
+    "    ljmpw *%cs:vorni_keyboard_next\n"
+    "1:  inb $0x61, %al\n"
+    "    movb %al, %ah\n"
+    "    orb $0x80, %al\n"
+    "    outb %al, $0x61\n"
+    "    movb %ah, %al\n"
+    "    outb %al, $0x61\n"
+    "    movb $0x20, %al\n"
+    "    outb %al, $0x20\n"
+    "    popw %ax\n"
+    "    iretw\n"
+    ".code16gcc\n");
+
+namespace vorni {
+
+namespace {
+constexpr uint16_t bios_data_segment = 0x0040;
+constexpr uint16_t shift_flags_offset = 0x0017;
+constexpr uint16_t feature_byte_1_offset = 5;
+} // namespace
+
+uint8_t bios_shift_flags() {
+    return dos::far_byte(bios_data_segment, shift_flags_offset);
+}
+
+uint8_t bios_feature_byte_1() {
+    dos::Registers r = dos::registers_with(0xC000);
+    const bool carry = dos::call_interrupt<0x15>(r);
+    if (carry || dos::high_byte(r.ax) != 0) return 0;
+    return dos::far_byte(r.es, uint16_t(r.bx + feature_byte_1_offset));
+}
+
+bool network_installed() {
+    dos::Registers r = dos::registers_with(0x0000);
+    dos::call_interrupt<0x2A>(r);
+    return dos::high_byte(r.ax) != 0;
+}
+
+FarPointer own_keyboard_handler(KeyboardHook hook, FarPointer next) {
+    vorni_keyboard_next[0] = next.offset;
+    vorni_keyboard_next[1] = next.segment;
+    void (*entry)() = hook == KeyboardHook::intercept ? vorni_keyboard_intercept_entry
+                                                      : vorni_keyboard_interrupt_entry;
+    return FarPointer{dos::offset_of(reinterpret_cast<const void*>(entry)), dos::own_segment()};
+}
+
+void keyboard_check_point() {}
+void keyboard_idle() {}
+
+} // namespace vorni

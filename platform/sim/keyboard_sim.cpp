@@ -1,0 +1,165 @@
+#include "platform/sim/keyboard_sim.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/sim/machine.h"
+
+namespace vorni::sim {
+
+namespace {
+constexpr uint8_t scan_released = 0x80;
+constexpr uint8_t prefix_e0 = 0xE0;
+constexpr uint8_t prefix_e1 = 0xE1;
+
+// The shift flag a shift key moves, or 0. E0h before a shift key marks the
+// keyboard's own fake shifts (around the grey keys), which the BIOS ignores.
+uint8_t shift_bit(uint8_t key, uint8_t prefix) {
+    switch (key) {
+    case 0x1D: return shift_ctrl;
+    case 0x38: return shift_alt;
+    case 0x2A: return prefix == prefix_e0 ? 0 : shift_left_shift;
+    case 0x36: return prefix == prefix_e0 ? 0 : shift_right_shift;
+    default: return 0;
+    }
+}
+
+// The lock keys toggle a state flag and put nothing into the buffer.
+uint8_t lock_bit(uint8_t key) {
+    switch (key) {
+    case 0x3A: return 0x40; // Caps Lock
+    case 0x45: return 0x20; // Num Lock
+    case 0x46: return 0x10; // Scroll Lock
+    default: return 0;
+    }
+}
+} // namespace
+
+void KeyboardSim::type_before_check(unsigned check, keys::Bytes bytes) {
+    events_.push_back(Event{Trigger::before_check, check, std::move(bytes)});
+}
+
+void KeyboardSim::type_after_ticks(uint64_t ticks, keys::Bytes bytes) {
+    events_.push_back(Event{Trigger::after_ticks, ticks, std::move(bytes)});
+}
+
+void KeyboardSim::type_while_paused(keys::Bytes bytes) {
+    events_.push_back(Event{Trigger::while_paused, 0, std::move(bytes)});
+}
+
+FarPointer KeyboardSim::handler_address(bool intercept, uint16_t program_segment) {
+    // In the program's code segment, apart from its other handlers.
+    return FarPointer{uint16_t(intercept ? 0x0300 : 0x0320), program_segment};
+}
+
+bool KeyboardSim::due(const Event& event, Machine& machine, bool idle) const {
+    switch (event.trigger) {
+    case Trigger::before_check: return !idle && check_points_ >= event.at;
+    case Trigger::after_ticks:
+        return !idle && machine.clock().elapsed_counts() / SimClock::counts_per_tick >= event.at;
+    case Trigger::while_paused: return idle;
+    }
+    return false;
+}
+
+void KeyboardSim::check_point(Machine& machine) {
+    ++check_points_;
+    while (!events_.empty() && due(events_.front(), machine, false)) {
+        const Event event = events_.front();
+        events_.pop_front();
+        for (uint8_t byte : event.bytes) deliver(machine, byte);
+    }
+}
+
+void KeyboardSim::idle(Machine& machine) {
+    if (!events_.empty() && due(events_.front(), machine, true)) {
+        idle_turns_ = 0;
+        const Event event = events_.front();
+        events_.pop_front();
+        for (uint8_t byte : event.bytes) deliver(machine, byte);
+        return;
+    }
+    if (++idle_turns_ > idle_limit)
+        throw std::runtime_error("the run is paused and no key is left to end the pause");
+}
+
+// The keyboard interrupt: the program's hook in INT 09h sees the byte first;
+// otherwise the BIOS's own handler reads it and, when it is built to, asks
+// the intercept in INT 15h, which may be the program's.
+void KeyboardSim::deliver(Machine& machine, uint8_t byte) {
+    delivered_.push_back(byte);
+    const uint16_t segment = machine.memory().program_segment();
+    std::optional<uint8_t> hooked;
+    if (machine.vector(vector_keyboard_interrupt) == handler_address(false, segment))
+        hooked = vector_keyboard_interrupt;
+    else if (calls_intercept_ &&
+             machine.vector(vector_keyboard_intercept) == handler_address(true, segment))
+        hooked = vector_keyboard_intercept;
+    if (hooked) {
+        if (!on_keyboard_byte(byte)) return;
+        // The key goes on to the handler found in the vector when the watch
+        // went in: here that is always the BIOS's own.
+        if (!(chain_ == Machine::default_vector(*hooked)))
+            throw std::logic_error("the keyboard handler passes keys to a handler that is not "
+                                   "the one its vector held");
+    }
+    bios_takes(machine, byte);
+}
+
+void KeyboardSim::bios_takes(Machine& machine, uint8_t byte) {
+    reached_bios_.push_back(byte);
+    if (byte == prefix_e0 || byte == prefix_e1) {
+        prefix_ = byte;
+        return;
+    }
+    const uint8_t key = byte & 0x7F;
+    const bool press = !(byte & scan_released);
+    if (const uint8_t bit = shift_bit(key, prefix_)) {
+        shift_flags_ = press ? uint8_t(shift_flags_ | bit) : uint8_t(shift_flags_ & ~bit);
+    } else if (const uint8_t lock = lock_bit(key)) {
+        if (press) shift_flags_ ^= lock;
+    } else if (press) {
+        machine.keyboard().type_ahead(std::string(1, char(key)));
+    }
+    prefix_ = 0;
+}
+
+} // namespace vorni::sim
+
+namespace vorni {
+
+using sim::KeyboardSim;
+using sim::Machine;
+
+uint8_t bios_shift_flags() {
+    return Machine::current().keyboard_sim().shift_flags();
+}
+
+uint8_t bios_feature_byte_1() {
+    // As DOSBox answers (70h), without bit 4 when the BIOS is to skip the intercept.
+    return Machine::current().keyboard_sim().bios_calls_intercept() ? 0x70 : 0x60;
+}
+
+bool network_installed() {
+    return Machine::current().keyboard_sim().network_installed();
+}
+
+FarPointer own_keyboard_handler(KeyboardHook hook, FarPointer next) {
+    Machine& machine = Machine::current();
+    machine.keyboard_sim().set_chain(next);
+    return KeyboardSim::handler_address(hook == KeyboardHook::intercept,
+                                        machine.memory().program_segment());
+}
+
+void keyboard_check_point() {
+    Machine& machine = Machine::current();
+    machine.keyboard_sim().check_point(machine);
+}
+
+void keyboard_idle() {
+    Machine& machine = Machine::current();
+    machine.keyboard_sim().idle(machine);
+}
+
+} // namespace vorni

@@ -1,0 +1,100 @@
+#pragma once
+// The keyboard hardware and the BIOS keyboard interrupt of the simulated PC:
+// scan code bytes fed on a script, each key delivered as the real machine
+// would, through the handler in the keyboard interrupt (INT 09h) or, when
+// the BIOS calls it, the keyboard intercept (INT 15h AH=4Fh). The bytes that
+// reach the BIOS move its shift flags, and the presses of ordinary keys land
+// in the keyboard buffer (the Keyboard's typed-ahead keys).
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/interrupts.h"
+
+namespace vorni::sim {
+
+class Machine;
+
+// Scan code bytes of the key combinations the tests type, as a PC keyboard
+// sends them (and as DOSBox hands them to an INT 09h hook).
+namespace keys {
+using Bytes = std::vector<uint8_t>;
+inline const Bytes ctrl_break = {0x1D, 0x46, 0xC6, 0x9D};
+inline const Bytes ctrl_alt_break = {0x1D, 0x38, 0x46, 0xC6, 0xB8, 0x9D};
+inline const Bytes pause = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+inline const Bytes ctrl_num_lock = {0x1D, 0x45, 0xC5, 0x9D};
+inline const Bytes ctrl_prt_sc = {0x1D, 0x37, 0xB7, 0x9D};
+inline const Bytes ctrl_c = {0x1D, 0x2E, 0xAE, 0x9D};
+inline const Bytes letter_a = {0x1E, 0x9E};
+inline const Bytes space = {0x39, 0xB9};
+inline const Bytes left_shift = {0x2A, 0xAA};
+inline const Bytes caps_lock = {0x3A, 0xBA};
+inline const Bytes insert = {0x52, 0xD2};
+inline const Bytes alt = {0x38, 0xB8};
+} // namespace keys
+
+class KeyboardSim {
+  public:
+    // --- the script -------------------------------------------------------
+    // The key's bytes arrive just before action check `check` (from 1).
+    void type_before_check(unsigned check, keys::Bytes bytes);
+    // The bytes arrive at the first action check once the clock has moved
+    // `ticks` timer ticks since it was set.
+    void type_after_ticks(uint64_t ticks, keys::Bytes bytes);
+    // The bytes arrive while the run is held by a pause, in script order.
+    void type_while_paused(keys::Bytes bytes);
+
+    // --- the BIOS of this machine -----------------------------------------
+    // Whether the BIOS keyboard interrupt calls INT 15h AH=4Fh (feature byte
+    // 1, bit 4); on by default, as on the machines DOSBox emulates.
+    void set_bios_calls_intercept(bool calls) { calls_intercept_ = calls; }
+    bool bios_calls_intercept() const { return calls_intercept_; }
+    void set_network_installed(bool installed) { network_installed_ = installed; }
+    bool network_installed() const { return network_installed_; }
+    uint8_t shift_flags() const { return shift_flags_; }
+
+    // --- what tests inspect -------------------------------------------------
+    // Every byte delivered, and those of them that reached the BIOS.
+    const keys::Bytes& delivered() const { return delivered_; }
+    const keys::Bytes& reached_bios() const { return reached_bios_; }
+    unsigned check_points() const { return check_points_; }
+    size_t events_left() const { return events_.size(); }
+
+    // --- for the backend ------------------------------------------------------
+    // The program's handler address for each hook, and the vector it passes
+    // the keys that go on to.
+    static FarPointer handler_address(bool intercept, uint16_t program_segment);
+    void set_chain(FarPointer next) { chain_ = next; }
+    void check_point(Machine& machine);
+    void idle(Machine& machine);
+
+    // Turns of the paused wait with no key left to come before the sim gives
+    // up on the run (a test that pauses must type the key that ends it).
+    static constexpr unsigned idle_limit = 100000;
+
+  private:
+    enum class Trigger : uint8_t { before_check, after_ticks, while_paused };
+    struct Event {
+        Trigger trigger;
+        uint64_t at;
+        keys::Bytes bytes;
+    };
+    bool due(const Event& event, Machine& machine, bool idle) const;
+    void deliver(Machine& machine, uint8_t byte);
+    void bios_takes(Machine& machine, uint8_t byte);
+
+    std::deque<Event> events_;
+    bool calls_intercept_ = true;
+    bool network_installed_ = false;
+    uint8_t shift_flags_ = 0;
+    uint8_t prefix_ = 0;
+    FarPointer chain_{};
+    keys::Bytes delivered_;
+    keys::Bytes reached_bios_;
+    unsigned check_points_ = 0;
+    unsigned idle_turns_ = 0;
+};
+
+} // namespace vorni::sim

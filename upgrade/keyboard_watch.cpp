@@ -1,0 +1,145 @@
+#include "upgrade/keyboard_watch.h"
+
+#include "core/program_state.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "upgrade/key_requests.h"
+
+namespace vorni {
+
+namespace {
+namespace scan {
+constexpr uint8_t released = 0x80;
+constexpr uint8_t ctrl = 0x1D;
+constexpr uint8_t left_shift = 0x2A;
+constexpr uint8_t right_shift = 0x36;
+constexpr uint8_t prt_sc = 0x37;
+constexpr uint8_t alt = 0x38;
+constexpr uint8_t caps_lock = 0x3A;
+constexpr uint8_t num_lock = 0x45;    // with Ctrl: the Pause key
+constexpr uint8_t scroll_lock = 0x46; // with Ctrl: Break
+constexpr uint8_t insert = 0x52;
+} // namespace scan
+
+struct WatchState {
+    bool enabled;
+    bool in;
+    bool hook_chosen;
+    bool network_present;
+    KeyboardHook hook;
+    FarPointer found; // the vector found when the watch was put in
+};
+VORNI_PROGRAM_STATE WatchState watch;
+
+constexpr uint8_t bit(KeyRequest request) {
+    return static_cast<uint8_t>(request);
+}
+
+bool is_no_key(uint8_t byte) {
+    return byte == 0xE0 || byte == 0xE1 || byte == 0x00 || byte == 0xFA || byte == 0xFE ||
+           byte == 0xFF;
+}
+
+uint8_t hook_vector(KeyboardHook hook) {
+    return hook == KeyboardHook::intercept ? vector_keyboard_intercept : vector_keyboard_interrupt;
+}
+
+KeyboardHook choose_hook() {
+    const DosVersion version = dos_version();
+    const bool dos_330_or_later = version.major > 3 || (version.major == 3 && version.minor >= 30);
+    if (dos_330_or_later && (bios_feature_byte_1() & feature_calls_keyboard_intercept))
+        return KeyboardHook::intercept;
+    return KeyboardHook::interrupt;
+}
+} // namespace
+
+namespace detail {
+
+KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present) {
+    constexpr KeyVerdict goes_on{true, 0};
+    constexpr KeyVerdict swallowed{false, 0};
+    if (is_no_key(scan_byte)) return goes_on;
+
+    const uint8_t key = scan_byte & 0x7F;
+    const bool press = !(scan_byte & scan::released);
+    const bool ctrl = shift_flags & shift_ctrl;
+    const bool alt = shift_flags & shift_alt;
+
+    if (press && ctrl && key == scan::scroll_lock) {
+        if (alt) return network_present ? goes_on : swallowed;
+        if (paused) return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
+        return KeyVerdict{false, bit(KeyRequest::break_run)};
+    }
+    if (press && ctrl && key == scan::num_lock) {
+        if (alt || paused) return swallowed;
+        return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
+    }
+    if (press && ctrl && key == scan::prt_sc) {
+        if (paused)
+            return KeyVerdict{false, uint8_t(bit(KeyRequest::printer_echo_toggle) |
+                                             bit(KeyRequest::pause_toggle))};
+        return KeyVerdict{true, bit(KeyRequest::printer_echo_toggle)};
+    }
+    switch (key) {
+    case scan::ctrl:
+    case scan::left_shift:
+    case scan::right_shift: return goes_on;
+    case scan::insert:
+    case scan::caps_lock:
+    case scan::num_lock:
+    case scan::scroll_lock:
+    case scan::alt: return paused ? swallowed : goes_on;
+    default: return paused ? KeyVerdict{false, bit(KeyRequest::pause_toggle)} : goes_on;
+    }
+}
+
+} // namespace detail
+
+bool on_keyboard_byte(uint8_t scan_byte) {
+    const detail::KeyVerdict verdict =
+        detail::judge_key(scan_byte, bios_shift_flags(), run_paused(), watch.network_present);
+    if (verdict.requests & bit(KeyRequest::printer_echo_toggle))
+        raise_key_request(KeyRequest::printer_echo_toggle);
+    if (verdict.requests & bit(KeyRequest::pause_toggle))
+        raise_key_request(KeyRequest::pause_toggle);
+    if (verdict.requests & bit(KeyRequest::break_run)) raise_key_request(KeyRequest::break_run);
+    return verdict.goes_on;
+}
+
+void enable_keyboard_watch() {
+    if (dos_version().major >= 3) watch.network_present = network_installed();
+    watch.enabled = true;
+}
+
+void put_in_keyboard_watch_if_enabled() {
+    if (watch.enabled && !watch.in) put_in_keyboard_watch();
+}
+
+bool keyboard_watch_in() {
+    return watch.in;
+}
+
+void put_in_keyboard_watch() {
+    if (watch.in) return;
+    if (!watch.hook_chosen) {
+        watch.hook = choose_hook();
+        watch.hook_chosen = true;
+    }
+    const uint8_t vector = hook_vector(watch.hook);
+    watch.found = dos_get_vector(vector);
+    dos_set_vector(vector, own_keyboard_handler(watch.hook, watch.found));
+    watch.in = true;
+}
+
+void take_out_keyboard_watch() {
+    if (!watch.in) return;
+    dos_set_vector(hook_vector(watch.hook), watch.found);
+    watch.in = false;
+}
+
+void end_keyboard_watch() {
+    watch.enabled = false;
+    take_out_keyboard_watch();
+}
+
+} // namespace vorni

@@ -1,0 +1,49 @@
+#include "upgrade/printer_echo.h"
+
+#include "core/program_state.h"
+#include "platform/files.h"
+#include "upgrade/failure_stop.h"
+#include "upgrade/key_requests.h"
+
+namespace vorni {
+
+namespace {
+struct PrinterState {
+    bool open;
+    FileHandle handle;
+};
+VORNI_PROGRAM_STATE PrinterState printer;
+
+constexpr char printer_name[] = "LPT1";
+
+// Opens LPT1 for writing and switches it to raw mode, so that DOS passes
+// every byte unchanged and never stops at a Ctrl+Z.
+void open_printer(CodePlace where) {
+    const DosResult<FileHandle> opened = dos_open(printer_name, FileAccess::write_only);
+    if (!opened.ok()) failure_stop(Message::device_unavailable, where);
+    printer.handle = opened.value;
+    printer.open = true;
+    const DosResult<uint16_t> info = dos_device_info(printer.handle);
+    if (!info.ok() || !(info.value & device_is_character) ||
+        !dos_set_device_info(printer.handle, info.value | device_raw_mode).ok())
+        failure_stop(Message::device_unavailable, where);
+}
+
+void write_to_printer(const char* bytes, uint16_t count, CodePlace where) {
+    if (!printer_echo_on()) return;
+    if (!printer.open) open_printer(where);
+    const DosResult<uint16_t> written = dos_write(printer.handle, bytes, count);
+    if (!written.ok() || written.value != count) failure_stop(Message::device_unavailable, where);
+}
+} // namespace
+
+void echo_to_printer(uint8_t byte, CodePlace where) {
+    const char bytes[1] = {static_cast<char>(byte)};
+    write_to_printer(bytes, 1, where);
+}
+
+void echo_line_end_to_printer(CodePlace where) {
+    write_to_printer("\r\n", 2, where);
+}
+
+} // namespace vorni

@@ -1,0 +1,60 @@
+// The simulated screen as a picture: the faded-in background, the start
+// message in white on row 2, and the PNG file made of it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/sim/png_writer.h"
+#include "screen/fade.h"
+#include "screen/screen.h"
+#include "tests/unit/screen_cells.h"
+
+namespace vorni {
+namespace {
+
+constexpr sim::Rgb8 background{255, 150, 150};
+constexpr sim::Rgb8 white{255, 255, 255};
+
+uint32_t big_endian(const std::vector<unsigned char>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+           uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+TEST(ScreenPicture, ShowsTheStartMessageOnTheFadedBackground) {
+    sim::Machine machine;
+    test::run_screen_steps(machine, [] {
+        open_screen();
+        fade_in();
+    });
+    const sim::Picture picture = machine.vga().picture();
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    bool message_drawn = false;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const sim::Rgb8 p = picture.at(x, y);
+            const bool in_message = y >= 16 && y <= 31 && x >= 8 && x <= 135;
+            if (p == white) {
+                ASSERT_TRUE(in_message) << x << "," << y;
+                message_drawn = true;
+            } else {
+                ASSERT_EQ(p, background) << x << "," << y;
+            }
+        }
+    EXPECT_TRUE(message_drawn);
+
+    const std::string file = testing::TempDir() + "vorni-start-message.png";
+    ASSERT_TRUE(sim::write_png(picture, file));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    EXPECT_EQ(big_endian(bytes, 16), 640u);
+    EXPECT_EQ(big_endian(bytes, 20), 480u);
+}
+
+} // namespace
+} // namespace vorni

@@ -1,5 +1,6 @@
 // Full DOS names: drive, current directory, capitals, 8.3, "." and "..",
 // refused bytes, wildcards and the length limit.
+#include <ostream>
 #include <string>
 
 #include "params/full_file_name.h"
@@ -16,6 +17,10 @@ struct NameCase {
     bool wildcards_allowed;
     std::string full_name; // or the failure message
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string bad = "Bad file name";
 

@@ -1,6 +1,7 @@
 // The field reader and the end-of-data test over files of given bytes: the
 // fields read, and how the reading ends.
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ReaderCase {
     std::vector<std::string> fields;
     std::string failure; // "" when the reading ends normally
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const std::string ipeof = "Input past end of file";
 

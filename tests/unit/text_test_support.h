@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ inline std::string reported_message(const std::string& console) {
     size_t end = console.find(" in line", begin);
     if (end == std::string::npos) end = console.find(line_end, begin);
     return console.substr(begin, end - begin);
+}
+
+// The handles that opens and creates of the trace gave and that no close
+// of the trace gave back.
+inline std::set<int> handles_left_open(const sim::Trace& trace) {
+    std::set<int> open;
+    for (const std::string& line : trace.lines()) {
+        bool opening = line.rfind("21h/3Dh", 0) == 0 || line.rfind("21h/3Ch", 0) == 0;
+        size_t given = line.find("-> handle ");
+        if (opening && given != std::string::npos) open.insert(std::stoi(line.substr(given + 10)));
+        const std::string close = "21h/3Eh close handle ";
+        if (line.rfind(close, 0) == 0 && line.find("-> ok") != std::string::npos)
+            open.erase(std::stoi(line.substr(close.size())));
+    }
+    return open;
 }
 
 inline std::string as_string(Text text) {

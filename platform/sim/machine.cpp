@@ -4,7 +4,6 @@
 
 #include "core/program_state.h"
 #include "platform/files.h"
-#include "upgrade/startup.h"
 
 namespace vorni::sim {
 
@@ -110,10 +109,6 @@ const FindSearch* Machine::search(uint16_t number) const {
 void Machine::end_process() {
     for (FileHandle handle = 0; handle < Handles::count; ++handle) handles_.close(handle);
     for (size_t i = 0; i < vectors_at_start_.size(); ++i) vectors_[0x22 + i] = vectors_at_start_[i];
-}
-
-RunResult Machine::run() {
-    return run_process([] { program_main(); });
 }
 
 RunResult Machine::run_function(const std::function<void()>& program) {

@@ -4,6 +4,7 @@
 #include "screen/screen_state.h"
 #include "upgrade/action_check.h"
 #include "upgrade/console_state.h"
+#include "upgrade/printer_echo.h"
 
 namespace vorni {
 
@@ -16,29 +17,37 @@ void write_text_line(Text text) {
     (void)dos_write(standard_output, "\r\n", 2);
 }
 
-void draw_line(Text text) {
+void end_echoed_line(CodePlace where) {
+    end_line();
+    echo_line_end_to_printer(where);
+}
+
+void draw_line(Text text, CodePlace where) {
     ScreenState& s = screen_record().current;
     // The character write draws at the system cursor, which must stand at
     // the print position (a screen found in mode 12h has it anywhere).
     place_cursor();
-    if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_line();
+    if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_echoed_line(where);
     for (uint16_t i = 0; i < text.size(); ++i) {
-        if (s.column > grid_columns) end_line();
+        if (s.column > grid_columns) end_echoed_line(where);
         bios_write_character(text[i], text_colour, 0, 1);
+        echo_to_printer(text[i], where);
         ++s.column;
         place_cursor();
     }
-    end_line();
+    end_echoed_line(where);
 }
 } // namespace
 
-void print_line(Text text) {
-    act([&] {
-        if (standard_output_is_console())
-            draw_line(text);
-        else
-            write_text_line(text);
-    });
+void print_line(Text text, CodePlace where) {
+    act(
+        [&] {
+            if (standard_output_is_console())
+                draw_line(text, where);
+            else
+                write_text_line(text);
+        },
+        where);
 }
 
 void release_screen() {

@@ -2,6 +2,7 @@
 // The program's screen: a 640x480 16-colour graphics screen with an 80x30
 // text grid, the running print position on it, and the display found at
 // start, which every end of the program puts back.
+#include "core/code_place.h"
 #include "core/text.h"
 
 namespace vorni {
@@ -19,8 +20,10 @@ void open_screen();
 // Writes `text` (code page 737) at the print position in colour 15 and ends
 // the line; a text that does not fit the rest of the line starts on the next
 // one. With standard output redirected the bytes and CR LF go there instead
-// and nothing is drawn. Never fails.
-void print_line(Text text);
+// and nothing is drawn. With printer echo on, every character and line end
+// drawn also goes to the printer. `where` is the place of the printed line,
+// for its action check and a printer failure. Never fails on its own.
+void print_line(Text text, CodePlace where = CodePlace::here());
 
 // Places the system cursor at the print position, where a DOS command's
 // output is to start.

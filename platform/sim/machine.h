@@ -120,7 +120,11 @@ class Machine {
     std::optional<std::string> environment_value(std::string_view name) const;
 
     // --- for the backend ------------------------------------------------------
-    void append_console(uint8_t byte) { console_.push_back(char(byte)); }
+    // Console output also goes to the screen, at the cursor, as DOS draws it.
+    void append_console(uint8_t byte) {
+        console_.push_back(char(byte));
+        vga_.teletype(byte);
+    }
     // Keeps a search for find-next; the number goes into the find data.
     uint16_t add_search(FindSearch search);
     const FindSearch* search(uint16_t number) const;

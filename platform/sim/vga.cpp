@@ -32,6 +32,8 @@ const ModeInfo* find_mode(uint8_t mode) {
 }
 
 constexpr uint8_t monochrome_mode = 0x07;
+// DOS's console output in a graphics mode draws in colour 15, as in DOSBox.
+constexpr uint8_t console_colour = 0x0F;
 constexpr uint8_t vga_colour_display_code = 0x08;
 constexpr int scan_lines[] = {200, 350, 400};
 
@@ -110,6 +112,7 @@ void Vga::set_mode(uint8_t requested) {
     const bool keep_screen = (requested & 0x80) != 0;
     const ModeInfo* info = find_mode(mode);
     if (!info || !supports(mode)) return; // the BIOS ignores a mode it lacks
+    if (keep_frames_) frames_.push_back(picture());
     mode_ = mode;
     text_ = info->text;
     columns_ = info->columns;
@@ -222,7 +225,7 @@ void Vga::teletype(uint8_t byte) {
         if (text_)
             cells_[cell(row, column)].byte = byte;
         else
-            draw_glyph(row, column, byte, 0x07);
+            draw_glyph(row, column, byte, console_colour);
         if (++column < columns_) return;
         column = 0;
     }

@@ -65,6 +65,10 @@ class Vga {
     Display display() const { return display_; }
     void set_monochrome_attached(bool attached) { monochrome_attached_ = attached; }
     void set_font(FontPage page) { font_ = page; }
+    // Keeps a picture of the screen as it stands before each mode set, the
+    // moments a run's screens are seen longest before they are cleared.
+    void keep_frames(bool on) { keep_frames_ = on; }
+    const std::vector<Picture>& frames() const { return frames_; }
 
     // BIOS services, by their INT 10h functions.
     VideoMode video_mode() const;                               // 0Fh
@@ -148,6 +152,8 @@ class Vga {
     std::vector<Cell> cells_;
     std::vector<uint8_t> frame_;
     std::vector<PortWrite> port_writes_;
+    bool keep_frames_ = false;
+    std::vector<Picture> frames_;
 };
 
 } // namespace vorni::sim

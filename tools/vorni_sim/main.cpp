@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/png_writer.h"
 #include "tools/vorni_sim/options.h"
 
 namespace {
@@ -14,6 +15,17 @@ namespace {
 // vorni-sim's own failures (bad command line, a drive it cannot load): a code
 // that the program itself never ends with.
 constexpr int tool_failure = 125;
+
+// frame-1.png and on: the screen before each mode change, then at the end.
+void write_frames(const vorni::sim::Vga& vga, const std::filesystem::path& dir) {
+    std::vector<vorni::sim::Picture> frames = vga.frames();
+    frames.push_back(vga.picture());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::filesystem::path file = dir / ("frame-" + std::to_string(i + 1) + ".png");
+        if (!vorni::sim::write_png(frames[i], file))
+            std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
+    }
+}
 
 int run(const vorni::tool::SimSettings& settings) {
     vorni::sim::Machine machine;
@@ -25,8 +37,16 @@ int run(const vorni::tool::SimSettings& settings) {
     if (settings.dos_version)
         machine.set_dos_version(settings.dos_version->major, settings.dos_version->minor);
     machine.set_environment(settings.environment);
+    machine.vga().set_display(settings.display == "ega" ? vorni::sim::Display::ega
+                              : settings.display == "no-mode-12h"
+                                  ? vorni::sim::Display::vga_without_mode_12h
+                                  : vorni::sim::Display::vga);
+    machine.vga().set_font(settings.font == "cp437" ? vorni::sim::FontPage::cp437
+                                                    : vorni::sim::FontPage::cp737);
+    machine.vga().keep_frames(settings.frames_dir.has_value());
 
     const vorni::sim::RunResult result = machine.run();
+    if (settings.frames_dir) write_frames(machine.vga(), *settings.frames_dir);
 
     for (const vorni::tool::DriveMount& drive : settings.drives)
         machine.unmount_to(drive.letter, drive.host_dir);

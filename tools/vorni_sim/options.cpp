@@ -73,6 +73,26 @@ std::string apply_env(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+std::string apply_frames(SimSettings& settings, std::string_view value) {
+    if (!std::filesystem::is_directory(value))
+        return "--frames " + std::string(value) + ": no such directory";
+    settings.frames_dir = std::filesystem::path(value);
+    return {};
+}
+
+std::string apply_display(SimSettings& settings, std::string_view value) {
+    if (value != "vga" && value != "no-mode-12h" && value != "ega")
+        return "--display takes vga, no-mode-12h or ega";
+    settings.display = std::string(value);
+    return {};
+}
+
+std::string apply_font(SimSettings& settings, std::string_view value) {
+    if (value != "cp737" && value != "cp437") return "--font takes cp737 or cp437";
+    settings.font = std::string(value);
+    return {};
+}
+
 std::string apply_help(SimSettings& settings, std::string_view) {
     settings.help = true;
     return {};
@@ -86,6 +106,12 @@ constexpr OptionRow options[] = {
      apply_stdout_file},
     {"--dos", "X.Y", "DOS version that the program is told (default 5.0)", apply_dos},
     {"--env", "NAME=VALUE", "an environment string (may repeat)", apply_env},
+    {"--frames", "DIR",
+     "PNG pictures of the screen before each mode change and at the end go into DIR", apply_frames},
+    {"--display", "KIND",
+     "vga (default), no-mode-12h (a VGA without mode 12h) or ega (no VGA BIOS)", apply_display},
+    {"--font", "PAGE", "the BIOS font: cp737 (default) or cp437, as a stock VGA BIOS draws",
+     apply_font},
     {"--help", "", "show this text", apply_help},
 };
 

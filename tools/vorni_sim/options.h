@@ -28,7 +28,10 @@ struct SimSettings {
     std::string cwd_directory;
     std::optional<std::string> stdout_file;
     std::optional<DosVersionSetting> dos_version;
-    std::vector<std::string> environment; // "NAME=VALUE"
+    std::vector<std::string> environment;            // "NAME=VALUE"
+    std::optional<std::filesystem::path> frames_dir; // PNG pictures of the screen go here
+    std::string display = "vga";                     // vga, no-mode-12h or ega
+    std::string font = "cp737";                      // cp737 or cp437
     bool help = false;
 };
 

@@ -30,7 +30,8 @@ bool offers_mode_12h(const VideoStateInfo& state) {
 
 bool already_in_graphics_mode() {
     const VideoMode found = bios_video_mode();
-    return found.mode == graphics_mode && found.columns == grid_columns;
+    return found.mode == graphics_mode && found.columns == grid_columns &&
+           bios_last_text_row() == grid_rows - 1;
 }
 } // namespace
 

@@ -54,9 +54,13 @@ constexpr uint16_t get_current_drive = 0x1900;
 }
 } // namespace
 
+void check_critical_error() {
+    if (vorni_critical_pending) leave_critical_error();
+}
+
 bool call_dos(Registers& r) {
     bool carry = call_interrupt<0x21>(r);
-    if (vorni_critical_pending) leave_critical_error();
+    check_critical_error();
     return carry;
 }
 

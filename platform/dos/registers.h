@@ -101,10 +101,15 @@ template <uint8_t vector>
     return carry;
 }
 
-// INT 21h through call_interrupt, then the critical-error check: when DOS
-// called the program's INT 24h handler during the call, the handler has left
-// DOS's call and marked the error; this steadies DOS with one harmless call
-// and hands the error to the logic, which ends the run. Returns the carry flag.
+// INT 21h through call_interrupt, then check_critical_error. Returns the
+// carry flag.
 bool call_dos(Registers& r);
+
+// The check after every INT 21h: when DOS called the program's INT 24h
+// handler during the call, the handler has left DOS's call and marked the
+// error; this steadies DOS with one harmless call and hands the error to the
+// logic, which ends the run. Code that issues INT 21h by its own asm (with
+// registers call_interrupt cannot carry) calls it right after.
+void check_critical_error();
 
 } // namespace vorni::dos

@@ -65,6 +65,7 @@ bool KeyboardSim::due(const Event& event, Machine& machine, bool idle) const {
 
 void KeyboardSim::check_point(Machine& machine) {
     ++check_points_;
+    trace_before_check_.push_back(machine.trace().lines().size());
     while (!events_.empty() && due(events_.front(), machine, false)) {
         const Event event = events_.front();
         events_.pop_front();

@@ -60,6 +60,9 @@ class KeyboardSim {
     const keys::Bytes& delivered() const { return delivered_; }
     const keys::Bytes& reached_bios() const { return reached_bios_; }
     unsigned check_points() const { return check_points_; }
+    // The number of trace lines written before each action check, by check:
+    // where a run stopped at that check has to leave off.
+    const std::vector<size_t>& trace_before_check() const { return trace_before_check_; }
     size_t events_left() const { return events_.size(); }
 
     // --- for the backend ------------------------------------------------------
@@ -94,6 +97,7 @@ class KeyboardSim {
     keys::Bytes delivered_;
     keys::Bytes reached_bios_;
     unsigned check_points_ = 0;
+    std::vector<size_t> trace_before_check_;
     unsigned idle_turns_ = 0;
 };
 

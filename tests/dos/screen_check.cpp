@@ -3,14 +3,18 @@
 // mode 12h itself) it sets the layout up through the BIOS, records it, opens
 // the graphics screen, prints a line, restores, and reads the display back.
 // One line per layout goes to \SCREEN.TXT: what was found, then "ok" or
-// "WRONG". The exit code is the number of wrong layouts. Linked with --wrap
+// "WRONG". Then one fade-out is timed by the DOS clock: 31 to 32 clock steps
+// of about 5.49 hundredths each, one step more or less for where the reading
+// falls. The exit code is the number of wrong lines. Linked with --wrap
 // for program_main, so that it runs in place of the upgrade.
 #include <cstdint>
 
 #include "core/text.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "screen/fade.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "upgrade/console_state.h"
@@ -64,6 +68,27 @@ void set_up(const Layout& layout) {
     }
 }
 
+uint32_t hundredths_now() {
+    const DosTime t = dos_time_of_day();
+    return ((uint32_t(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+}
+
+// A fade-out's length in hundredths, from 30 to 33 clock steps.
+bool check_fade_length() {
+    detail::screen_record() = detail::ScreenRecord{};
+    record_screen();
+    open_screen();
+    const uint32_t start = hundredths_now();
+    fade_out();
+    const uint32_t length = (hundredths_now() + 8640000 - start) % 8640000; // midnight too
+    restore_screen();
+    put("fade-out hundredths=");
+    char digits[] = "0000";
+    for (int i = 3, v = int(length); i >= 0; --i, v /= 10) digits[i] = char('0' + v % 10);
+    put(digits);
+    return length >= 30 * 549 / 100 && length <= 33 * 549 / 100;
+}
+
 // Checks the display against the layout; writes what it found.
 bool check(const Layout& layout) {
     const VideoMode found = bios_video_mode();
@@ -103,6 +128,9 @@ extern "C" [[noreturn]] void __wrap__ZN5vorni12program_mainEv() {
         wrong = uint8_t(wrong + (ok ? 0 : 1));
     }
     bios_set_video_mode(0x03);
+    const bool fade_ok = check_fade_length();
+    put(fade_ok ? " ok\r\n" : " WRONG\r\n");
+    wrong = uint8_t(wrong + (fade_ok ? 0 : 1));
     (void)dos_close(report);
     dos_end_process(wrong);
 }

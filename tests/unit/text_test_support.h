@@ -63,10 +63,16 @@ class SimulatedPc : public ::testing::Test {
     // Runs `program` as the whole process. Returns the message of its failure
     // stop (exit code 255), or "" when it ran to its end.
     std::string run(const std::function<void()>& program) {
+        // Each run is a new process, which starts with the five standard
+        // handles open whatever the run before it closed.
+        machine.handles() = sim::Handles();
+        size_t console_before = machine.console().size();
         sim::RunResult result = machine.run_function(program);
+        // The console holds what every run of this machine wrote.
+        std::string console = result.console.substr(console_before);
         if (result.exit_code == -1) return "";
-        EXPECT_EQ(result.exit_code, 255) << result.console;
-        return reported_message(result.console);
+        EXPECT_EQ(result.exit_code, 255) << console;
+        return reported_message(console);
     }
 
     std::string file(const std::string& name) {

@@ -117,6 +117,29 @@ TEST(KeyboardBreak, TheWatchHooksTheInterceptOnlyWhereDosAndTheBiosCallIt) {
     }
 }
 
+TEST(KeyboardBreak, TheWatchIsOutWhileEachCommandRuns) {
+    // Ctrl+Break during a command is the command interpreter's: before each
+    // command the intercept holds the BIOS's handler again, and the watch
+    // goes back in after it.
+    const KeyedRun& plain = plain_run();
+    const std::string set_intercept = "21h/25h set vector 15h ";
+    const std::string bios_handler = set_intercept + "F000h:";
+    int commands = 0;
+    for (size_t i = 0; i < plain.trace.size(); ++i) {
+        if (plain.trace[i].rfind("21h/4Bh", 0) != 0) continue;
+        ++commands;
+        std::string before, after;
+        for (size_t j = i; j-- > 0 && before.empty();)
+            if (plain.trace[j].rfind(set_intercept, 0) == 0) before = plain.trace[j];
+        for (size_t j = i + 1; j < plain.trace.size() && after.empty(); ++j)
+            if (plain.trace[j].rfind(set_intercept, 0) == 0) after = plain.trace[j];
+        EXPECT_EQ(before.rfind(bios_handler, 0), 0u) << plain.trace[i];
+        EXPECT_FALSE(after.empty()) << plain.trace[i];
+        EXPECT_NE(after.rfind(bios_handler, 0), 0u) << plain.trace[i];
+    }
+    EXPECT_GT(commands, 0);
+}
+
 // A run that pauses before check 6 and gets `while_paused` typed, one key
 // after the other, while it is held.
 KeyedRun paused_run(const keys::Bytes& pause_key, const std::vector<keys::Bytes>& while_paused,

@@ -31,6 +31,10 @@ void dos_set_ctrl_break_checking(bool on) {
 void dos_end_process(uint8_t exit_code) {
     dos::Registers r = registers_with(0x4C00 | exit_code);
     call_dos(r);
+    // DOS 1 has no function 4Ch and returns: INT 20h ends the process there
+    // (CS is the PSP).
+    dos::Registers old = registers_with(0);
+    dos::call_interrupt<0x20>(old);
     __builtin_unreachable();
 }
 

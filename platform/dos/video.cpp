@@ -13,7 +13,15 @@ namespace {
 constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t equipment_offset = 0x0010;
 
-dos::Registers call_video(dos::Registers r) {
+// One INT 10h with the registers a video service reads; all of them back.
+// Shared by every wrapper, so each one is a call with its numbers.
+[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                                       uint16_t dx = 0, uint16_t di = 0) {
+    dos::Registers r = registers_with(ax);
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.di = di;
     dos::call_interrupt<0x10>(r);
     return r;
 }
@@ -47,30 +55,23 @@ uint16_t read_word(const uint8_t* bytes) {
 } // namespace
 
 VideoMode bios_video_mode() {
-    const dos::Registers r = call_video(registers_with(0x0F00));
+    const dos::Registers r = video(0x0F00);
     return VideoMode{low_byte(r.ax), high_byte(r.ax), high_byte(r.bx)};
 }
 
+// DL enters as 0, which a BIOS without the call leaves.
 uint8_t bios_last_text_row() {
-    dos::Registers r = registers_with(0x1130);
-    r.bx = 0;
-    r.dx = 0;
-    return low_byte(call_video(r).dx);
+    return low_byte(video(0x1130).dx);
 }
 
 CursorPlace bios_cursor(uint8_t page) {
-    dos::Registers r = registers_with(0x0300);
-    r.bx = word(page, 0);
-    r = call_video(r);
+    const dos::Registers r = video(0x0300, word(page, 0));
     return CursorPlace{high_byte(r.dx), low_byte(r.dx), high_byte(r.cx), low_byte(r.cx)};
 }
 
 VideoStateInfo bios_video_state() {
     uint8_t buffer[64] = {};
-    dos::Registers r = registers_with(0x1B00);
-    r.bx = 0;
-    r.di = dos::offset_of(buffer);
-    r = call_video(r);
+    const dos::Registers r = video(0x1B00, 0, 0, 0, dos::offset_of(buffer));
     VideoStateInfo info;
     info.answered = low_byte(r.ax) == 0x1B;
     if (!info.answered) return info;
@@ -84,80 +85,54 @@ VideoStateInfo bios_video_state() {
 }
 
 void bios_set_video_mode(uint8_t mode) {
-    call_video(registers_with(mode));
+    video(mode);
 }
 
 void bios_set_cursor_shape(uint8_t start, uint8_t end) {
-    dos::Registers r = registers_with(0x0100);
-    r.cx = word(start, end);
-    call_video(r);
+    video(0x0100, 0, word(start, end));
 }
 
 void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-    dos::Registers r = registers_with(0x0200);
-    r.bx = word(page, 0);
-    r.dx = word(row, column);
-    call_video(r);
+    video(0x0200, word(page, 0), 0, word(row, column));
 }
 
 void bios_select_page(uint8_t page) {
-    call_video(registers_with(uint16_t(0x0500 | page)));
+    video(uint16_t(0x0500 | page));
 }
 
 void bios_scroll_up(uint8_t lines, uint8_t fill, uint8_t top_row, uint8_t left_column,
                     uint8_t bottom_row, uint8_t right_column) {
-    dos::Registers r = registers_with(uint16_t(0x0600 | lines));
-    r.bx = word(fill, 0);
-    r.cx = word(top_row, left_column);
-    r.dx = word(bottom_row, right_column);
-    call_video(r);
+    video(uint16_t(0x0600 | lines), word(fill, 0), word(top_row, left_column),
+          word(bottom_row, right_column));
 }
 
 void bios_write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t count) {
-    dos::Registers r = registers_with(uint16_t(0x0900 | byte));
-    r.bx = word(page, colour);
-    r.cx = count;
-    call_video(r);
+    video(uint16_t(0x0900 | byte), word(page, colour), count);
 }
 
+// ES:DX: the program's own segment holds the table.
 void bios_set_palette_registers(const uint8_t (&registers)[17]) {
-    dos::Registers r = registers_with(0x1002);
-    r.dx = dos::offset_of(registers);
-    call_video(r);
+    video(0x1002, 0, 0, dos::offset_of(registers));
 }
 
 void bios_set_dac_register(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    dos::Registers r = registers_with(0x1010);
-    r.bx = index;
-    r.dx = word(red, 0);
-    r.cx = word(green, blue);
-    call_video(r);
+    video(0x1010, index, word(green, blue), word(red, 0));
 }
 
 void bios_set_dac_block(uint8_t first, uint16_t count, const uint8_t* triples) {
-    dos::Registers r = registers_with(0x1012);
-    r.bx = first;
-    r.cx = count;
-    r.dx = dos::offset_of(triples);
-    call_video(r);
+    video(0x1012, first, count, dos::offset_of(triples));
 }
 
 void bios_select_scan_lines(uint8_t code) {
-    dos::Registers r = registers_with(uint16_t(0x1200 | code));
-    r.bx = 0x30;
-    call_video(r);
+    video(uint16_t(0x1200 | code), 0x30);
 }
 
 void bios_set_gray_scale_summing(bool on) {
-    dos::Registers r = registers_with(on ? 0x1200 : 0x1201);
-    r.bx = 0x33;
-    call_video(r);
+    video(on ? 0x1200 : 0x1201, 0x33);
 }
 
 void bios_load_8x8_font() {
-    dos::Registers r = registers_with(0x1112);
-    r.bx = 0;
-    call_video(r);
+    video(0x1112);
 }
 
 uint8_t bios_equipment_byte() {

@@ -1,6 +1,7 @@
 // BIOS video services (INT 10h) and the BIOS data area's equipment byte.
 #include "platform/video.h"
 
+#include "platform/dos/far_memory.h"
 #include "platform/dos/registers.h"
 
 namespace vorni {
@@ -28,25 +29,6 @@ constexpr uint16_t equipment_offset = 0x0010;
 
 uint16_t word(uint8_t high, uint8_t low) {
     return uint16_t(high << 8 | low);
-}
-
-// A byte outside the program's segment, through FS (which nothing else uses).
-uint8_t far_read(uint16_t segment, uint16_t offset) {
-    uint8_t value;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movb %%fs:(%%bx), %0"
-                 : "=q"(value)
-                 : "r"(segment), "b"(offset)
-                 : "memory");
-    return value;
-}
-
-void far_write(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%fs\n\t"
-                 "movb %b2, %%fs:(%%bx)"
-                 :
-                 : "r"(segment), "b"(offset), "q"(value)
-                 : "memory");
 }
 
 uint16_t read_word(const uint8_t* bytes) {
@@ -80,7 +62,7 @@ VideoStateInfo bios_video_state() {
     const uint16_t table_offset = read_word(buffer);
     const uint16_t table_segment = read_word(buffer + 2);
     for (uint16_t i = 0; i < 3; ++i)
-        info.modes_supported[i] = far_read(table_segment, uint16_t(table_offset + i));
+        info.modes_supported[i] = dos::far_byte(table_segment, uint16_t(table_offset + i));
     return info;
 }
 
@@ -136,11 +118,11 @@ void bios_load_8x8_font() {
 }
 
 uint8_t bios_equipment_byte() {
-    return far_read(bios_data_segment, equipment_offset);
+    return dos::far_byte(bios_data_segment, equipment_offset);
 }
 
 void bios_set_equipment_byte(uint8_t value) {
-    far_write(bios_data_segment, equipment_offset, value);
+    dos::set_far_byte(bios_data_segment, equipment_offset, value);
 }
 
 } // namespace vorni

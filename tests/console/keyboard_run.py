@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The keyboard watch on a real console: DOSBox on an X display (Xvfb), keys
+sent with xdotool while the background fades in.
+
+Runs VORNI040.EXE from C:\\SUITE of the sample suite, with a stand-in main
+program as TOVRIKAN.EXE, and sends one key combination as soon as the
+graphics screen is up:
+
+  break   Ctrl+Break: the run stops inside the fade-in with "*Break*" on
+          row 1 and the key prompt on row 2; after a key the start-up text
+          mode is back, the exit code is 0 and no command has run.
+  pause   Ctrl+Pause: the fade stands still (screenshot while paused) with
+          no start message yet; after a key the run goes on to its end.
+  ctrl_c  Ctrl+C: no effect; the run goes on to its end.
+
+usage: keyboard_run.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE
+                       --suite DIR --artifacts DIR
+"""
+import argparse
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, free_display, pixel, wait_for
+
+ROW = 16  # pixel lines per text row
+ladder = ["@ECHO OFF", "CD \\SUITE", "VORNI040.EXE"]
+ladder += [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(255, -1, -1)]
+for n in range(255, -1, -1):
+    ladder += [f":E{n}", f"ECHO {n}> D:\\EXIT.TXT", "GOTO END"]
+RUN_BAT = "\r\n".join(ladder + [":END", "PAUSE", ""])
+
+
+def drawn_columns(pixels, row, background):
+    """The pixel columns of text row `row` (from 1) holding anything but the background."""
+    top = (row - 1) * ROW
+    return {x for y in range(top, top + ROW) for x in range(WIDTH)
+            if pixel(pixels, x, y) != background}
+
+
+class ConsoleRun:
+    def __init__(self, exe, main_program, suite, artifacts):
+        self.artifacts = artifacts
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-keys-"))
+        self.c = self.work / "c"
+        self.d = self.work / "d"
+        shutil.copytree(suite, self.c)
+        self.d.mkdir()
+        shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
+        shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
+        (self.d / "RUN.BAT").write_bytes(RUN_BAT.encode("ascii"))
+        self.conf = self.work / "dosbox.conf"
+        self.conf.write_text("\n".join([
+            "[sdl]", "fullscreen=false", "output=surface",
+            "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
+            "[autoexec]", f"mount c {self.c}", f"mount d {self.d}", "c:", "CALL D:\\RUN.BAT",
+            "exit", ""]))
+        self.xvfb = self.dosbox = None
+
+    def __enter__(self):
+        display = free_display()
+        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: pathlib.Path(f"/tmp/.X11-unix/X{display}").exists(), 10, "Xvfb")
+        self.screen = Screen(display)
+        self.dosbox = subprocess.Popen(["dosbox", "-conf", str(self.conf)],
+                                       env=dict(self.screen.env, SDL_AUDIODRIVER="dummy"),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = wait_for(self.screen.window, 20, "the DOSBox window")
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.dosbox, self.xvfb):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def key(self, key):
+        self.screen.key(self.window, key)
+
+    def shot(self, name):
+        return self.screen.shot(str(self.artifacts / name))
+
+    def wait_for_graphics(self):
+        """The moment the graphics screen is set up: the fade-in begins."""
+        wait_for(lambda: self.screen.window_size(self.window) == (WIDTH, HEIGHT), 20,
+                 "the 640x480 graphics screen")
+
+    def settled(self, name):
+        """A screenshot once two in a row, half a second apart, are the same."""
+        previous = [None]
+
+        def still():
+            time.sleep(0.5)
+            pixels = self.shot(name)
+            same = pixels == previous[0]
+            previous[0] = pixels
+            return pixels if same else None
+
+        return wait_for(still, 20, "the screen to stand still")
+
+    def exit_code(self, keys_while_waiting=()):
+        """Waits for the exit code, sending each key of `keys_while_waiting` meanwhile."""
+        exit_file = self.d / "EXIT.TXT"
+        pending = list(keys_while_waiting)
+
+        def ended():
+            if exit_file.exists() and exit_file.read_text().strip():
+                return exit_file.read_text().strip()
+            if pending:
+                self.key(pending.pop(0))
+            return None
+
+        return int(wait_for(ended, 60, "the program to end"))
+
+    def no_command_ran(self):
+        errors = []
+        if (self.c / "SUITE" / "MORVAK02.EXE").exists():
+            errors.append("the module was copied: a command ran")
+        if not (self.c / "SUITE" / "_TMP" / "MORVAK02.EXE").exists():
+            errors.append("the staged module is gone: a command ran")
+        return errors
+
+    def run_completed(self):
+        errors = []
+        if not (self.c / "SUITE" / "MORVAK02.EXE").exists():
+            errors.append("the module was not installed")
+        if not (self.c / "MAINPROB.TXT").exists():
+            errors.append("the main program was not started")
+        return errors
+
+
+def text_mode_back(run):
+    if run.screen.window_size(run.window) != (640, 400):
+        return [f"after the run the window is {run.screen.window_size(run.window)}, "
+                "not the 80x25 text mode"]
+    return []
+
+
+def case_break(run):
+    run.wait_for_graphics()
+    run.key("ctrl+Scroll_Lock")
+    pixels = run.settled("console-break.png")
+    background = pixel(pixels, WIDTH - 1, HEIGHT - 1)
+    errors = []
+    if background == BACKGROUND:
+        errors.append("the fade-in ran to its end: the break did not stop it")
+    row1 = drawn_columns(pixels, 1, background)
+    row2 = drawn_columns(pixels, 2, background)
+    if not row1 or max(row1) >= 7 * 8:
+        errors.append(f"row 1 does not hold just *Break* (columns {sorted(row1)[-1:]})")
+    # The prompt, 31 characters, reaches past the start message's 17.
+    if not row2 or max(row2) < 17 * 8 or max(row2) >= 31 * 8:
+        errors.append("row 2 does not hold the key prompt")
+    if drawn_columns(pixels, 3, background):
+        errors.append("row 3 is not empty")
+    code = run.exit_code(["space"])
+    if code != 0:
+        errors.append(f"exit code {code}, expected 0")
+    time.sleep(0.5)
+    errors += text_mode_back(run)
+    return errors + run.no_command_ran()
+
+
+def case_pause(run):
+    run.wait_for_graphics()
+    run.key("ctrl+Pause")
+    time.sleep(1.0)
+    pixels = run.settled("console-paused.png")
+    background = pixel(pixels, WIDTH - 1, HEIGHT - 1)
+    errors = []
+    if background == BACKGROUND:
+        errors.append("the fade-in ran to its end: the pause did not hold it")
+    if background == (0, 0, 0):
+        errors.append("the fade-in had not begun")
+    if drawn_columns(pixels, 2, background):
+        errors.append("the start message is shown while paused")
+    time.sleep(1.0)
+    if run.shot("console-paused-later.png") != pixels:
+        errors.append("the screen changed while paused")
+    run.key("a")
+    code = run.exit_code()
+    if code != 0:
+        errors.append(f"exit code {code}, expected the main program's 0")
+    return errors + run.run_completed()
+
+
+def case_ctrl_c(run):
+    run.wait_for_graphics()
+    run.key("ctrl+c")
+    code = run.exit_code()
+    errors = [] if code == 0 else [f"exit code {code}, expected the main program's 0"]
+    return errors + run.run_completed()
+
+
+CASES = {"break": case_break, "pause": case_pause, "ctrl_c": case_ctrl_c}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--exe", required=True, type=pathlib.Path)
+    parser.add_argument("--main-program", required=True, type=pathlib.Path)
+    parser.add_argument("--suite", required=True, type=pathlib.Path)
+    parser.add_argument("--artifacts", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+    for program in (args.exe, args.main_program):
+        if not program.is_file():
+            print(f"FAIL: {program} is missing; build the DOS programs first", file=sys.stderr)
+            return 1
+    args.artifacts.mkdir(parents=True, exist_ok=True)
+    try:
+        with ConsoleRun(args.exe, args.main_program, args.suite, args.artifacts) as run:
+            errors = CASES[args.case](run)
+    except Failure as failure:
+        errors = [str(failure)]
+    for error in errors:
+        print(f"FAIL: {error}", file=sys.stderr)
+    if not errors:
+        print(f"PASS: {args.case}; pictures in {args.artifacts}")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

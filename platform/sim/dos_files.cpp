@@ -36,6 +36,16 @@ OpenFile open_file_for(const Resolved& where, FileAccess access) {
     return file;
 }
 
+// What DOS refuses before it looks for the entry itself: a directory on the
+// way that is missing, a last component that is no name, a name that ends
+// in a separator, and wildcards where the service takes none.
+DosError name_error(const Resolved& where, bool wildcards_allowed) {
+    if (where.error != DosError::none) return where.error;
+    if (where.ends_in_separator || (where.has_wildcards && !wildcards_allowed))
+        return DosError::path_not_found;
+    return DosError::none;
+}
+
 bool root_is_full(FileSystem& fs, const Resolved& where) {
     std::optional<size_t> limit = fs.root_entry_limit(where.drive);
     return limit && where.parent == &fs.root(where.drive) && where.parent->entries.size() >= *limit;
@@ -46,13 +56,13 @@ bool found_by(const DosEntry& entry, const FindSearch& search) {
            dos_wildcard_match(search.pattern, entry.name);
 }
 
-// Fills the find data for `entry`, the `index`th of its directory.
-void fill_find_data(FindData& data, char drive, uint16_t search, uint16_t index,
+// Fills the find data for `entry`, found at `place` in its directory.
+void fill_find_data(FindData& data, char drive, uint16_t search, uint16_t place,
                     const DosEntry& entry) {
     std::memset(&data, 0, sizeof data);
     data.reserved[0] = uint8_t(drive);
     std::memcpy(&data.reserved[1], &search, sizeof search);
-    std::memcpy(&data.reserved[3], &index, sizeof index);
+    std::memcpy(&data.reserved[3], &place, sizeof place);
     data.attribute = entry.attributes;
     data.time = entry.time;
     data.date = entry.date;
@@ -64,14 +74,41 @@ std::string found(const FindData& data) {
     return "'" + std::string(data.name) + "'";
 }
 
-// Searches `directory` from entry `from` on; the index of the first entry
-// found, or nothing.
-std::optional<uint16_t> search_from(const DosEntry& directory, const FindSearch& search,
-                                    size_t from) {
-    for (size_t i = from; i < directory.entries.size(); ++i)
-        if (found_by(*directory.entries[i], search)) return uint16_t(i);
-    return std::nullopt;
-}
+// A directory as a search sees it: a subdirectory begins with its "." and
+// ".." entries, which DOS keeps on disk and find-first reports. A search
+// remembers the place of the entry it found last and goes on behind it, so
+// deleting the entries found does not disturb it.
+class SearchedDirectory {
+  public:
+    SearchedDirectory(const DosEntry& directory, bool is_root)
+        : directory_(directory), first_slot_place_(is_root ? 0 : 2) {
+        dot_.name = ".";
+        dot_dot_.name = "..";
+        dot_.attributes = dot_dot_.attributes = attribute_directory;
+    }
+    struct Found {
+        const DosEntry* entry = nullptr;
+        uint16_t place = 0;
+    };
+    // The first entry the search finds at `from_place` or behind it.
+    std::optional<Found> search_from(const FindSearch& search, uint32_t from_place) const {
+        for (uint16_t place = 0; place < first_slot_place_; ++place) {
+            const DosEntry& dot = place == 0 ? dot_ : dot_dot_;
+            if (place >= from_place && found_by(dot, search)) return Found{&dot, place};
+        }
+        for (const std::unique_ptr<DosEntry>& entry : directory_.entries) {
+            const uint16_t place = uint16_t(first_slot_place_ + entry->slot);
+            if (place >= from_place && found_by(*entry, search)) return Found{entry.get(), place};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const DosEntry& directory_;
+    uint16_t first_slot_place_;
+    DosEntry dot_;
+    DosEntry dot_dot_;
+};
 
 } // namespace
 
@@ -93,10 +130,10 @@ DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
         return {handle, DosError::none};
     }
     Resolved where = machine.fs().resolve(name);
-    if (where.error != DosError::none) return {0, call.fail(where.error)};
+    if (DosError error = name_error(where, false); error != DosError::none)
+        return {0, call.fail(error)};
     if (!where.entry) return {0, call.fail(DosError::file_not_found)};
-    if (where.entry->is_directory() || !where.parent)
-        return {0, call.fail(DosError::access_denied)};
+    if (where.entry->is_directory()) return {0, call.fail(DosError::access_denied)};
     if ((where.entry->attributes & attribute_read_only) && access != FileAccess::read_only)
         return {0, call.fail(DosError::access_denied)};
     FileHandle handle = *machine.handles().add(open_file_for(where, access));
@@ -112,8 +149,8 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
     if (machine.handles().in_use() == Handles::count)
         return {0, call.fail(DosError::too_many_open_files)};
     Resolved where = fs.resolve(name);
-    if (where.error != DosError::none) return {0, call.fail(where.error)};
-    if (where.has_wildcards || !where.parent) return {0, call.fail(DosError::path_not_found)};
+    if (DosError error = name_error(where, false); error != DosError::none)
+        return {0, call.fail(error)};
     if (where.entry) {
         if (where.entry->is_directory() || (where.entry->attributes & attribute_read_only))
             return {0, call.fail(DosError::access_denied)};
@@ -124,8 +161,7 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
             return {0, call.fail(DosError::access_denied, DosError::cannot_make)};
         auto entry = std::make_unique<DosEntry>();
         entry->name = where.name;
-        where.entry = entry.get();
-        where.parent->entries.push_back(std::move(entry));
+        where.entry = &add_entry(*where.parent, std::move(entry));
     }
     where.entry->attributes = uint8_t((attributes & 0x07) | attribute_archive);
     where.entry->date = stamp_date;
@@ -205,15 +241,13 @@ DosStatus dos_delete(const char* name) {
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     FileSystem& fs = call.machine().fs();
     Resolved where = fs.resolve(name);
-    if (where.error != DosError::none) return {call.fail(where.error)};
+    if (DosError error = name_error(where, false); error != DosError::none)
+        return {call.fail(error)};
     if (!where.entry) return {call.fail(DosError::file_not_found)};
-    if (where.entry->is_directory() || !where.parent ||
-        (where.entry->attributes & attribute_read_only))
+    if (where.entry->is_directory() || (where.entry->attributes & attribute_read_only))
         return {call.fail(DosError::access_denied)};
     fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
-    std::erase_if(where.parent->entries, [&](const std::unique_ptr<DosEntry>& entry) {
-        return entry.get() == where.entry;
-    });
+    take_entry(*where.parent, where.entry);
     call.succeed();
     return {};
 }
@@ -224,24 +258,20 @@ DosStatus dos_rename(const char* old_name, const char* new_name) {
     FileSystem& fs = call.machine().fs();
     Resolved from = fs.resolve(old_name);
     Resolved to = fs.resolve(new_name);
-    if (from.error != DosError::none) return {call.fail(from.error)};
-    if (to.error != DosError::none) return {call.fail(to.error)};
+    if (DosError error = name_error(from, false); error != DosError::none)
+        return {call.fail(error)};
+    if (DosError error = name_error(to, false); error != DosError::none) return {call.fail(error)};
     if (from.drive != to.drive) return {call.fail(DosError::not_same_device)};
-    if (from.has_wildcards || !from.entry) return {call.fail(DosError::file_not_found)};
-    if (to.has_wildcards || !to.parent) return {call.fail(DosError::path_not_found)};
-    if (to.entry || !from.parent) return {call.fail(DosError::access_denied)};
+    if (!from.entry) return {call.fail(DosError::file_not_found)};
+    if (to.entry) return {call.fail(DosError::access_denied)};
     // A directory keeps its place; only files move between directories.
     if (from.entry->is_directory() && from.parent != to.parent)
         return {call.fail(DosError::access_denied)};
     if (from.parent != to.parent && root_is_full(fs, to))
         return {call.fail(DosError::access_denied, DosError::cannot_make)};
-    auto held =
-        std::find_if(from.parent->entries.begin(), from.parent->entries.end(),
-                     [&](const std::unique_ptr<DosEntry>& e) { return e.get() == from.entry; });
-    std::unique_ptr<DosEntry> entry = std::move(*held);
-    from.parent->entries.erase(held);
-    entry->name = to.name;
-    to.parent->entries.push_back(std::move(entry));
+    // Within its directory the entry keeps its slot; moved, it takes a new one.
+    from.entry->name = to.name;
+    if (from.parent != to.parent) add_entry(*to.parent, take_entry(*from.parent, from.entry));
     call.succeed();
     return {};
 }
@@ -251,18 +281,19 @@ DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& dat
                      quoted(pattern) + " attributes " + hex_byte(attributes));
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     Machine& machine = call.machine();
-    Resolved where = machine.fs().resolve(pattern);
-    if (where.error != DosError::none) return {call.fail(where.error)};
-    if (!where.parent || where.name.empty()) return {call.fail(DosError::file_not_found)};
+    FileSystem& fs = machine.fs();
+    Resolved where = fs.resolve(pattern);
+    if (DosError error = name_error(where, true); error != DosError::none)
+        return {call.fail(error)};
     const std::string directory = where.full_name.substr(0, where.full_name.find_last_of('\\'));
     FindSearch search{directory.size() == 2 ? directory + "\\" : directory, where.name,
                       uint16_t(attributes & 0xFF)};
-    std::optional<uint16_t> index = search_from(*where.parent, search, 0);
-    if (!index)
-        return {
-            call.fail(where.has_wildcards ? DosError::no_more_files : DosError::file_not_found)};
+    const SearchedDirectory searched(*where.parent, where.parent == &fs.root(where.drive));
+    std::optional<SearchedDirectory::Found> found_entry = searched.search_from(search, 0);
+    // Nothing found is "no more files", whether the name held wildcards or not.
+    if (!found_entry) return {call.fail(DosError::no_more_files)};
     const uint16_t number = machine.add_search(search);
-    fill_find_data(data, where.drive, number, *index, *where.parent->entries[*index]);
+    fill_find_data(data, where.drive, number, found_entry->place, *found_entry->entry);
     call.succeed(found(data));
     return {};
 }
@@ -271,23 +302,20 @@ DosStatus dos_find_next(FindData& data) {
     ServiceCall call(ServiceId::find_next, "after " + found(data));
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     Machine& machine = call.machine();
+    FileSystem& fs = machine.fs();
     uint16_t number = 0;
     uint16_t last = 0;
     std::memcpy(&number, &data.reserved[1], sizeof number);
     std::memcpy(&last, &data.reserved[3], sizeof last);
     const FindSearch* search = machine.search(number);
     if (!search) return {call.fail(DosError::no_more_files)};
-    Resolved where = machine.fs().resolve(search->directory);
+    Resolved where = fs.resolve(search->directory);
     if (where.error != DosError::none || !where.entry || !where.entry->is_directory())
         return {call.fail(DosError::no_more_files)};
-    // The search goes on behind the entry found last; when that entry has
-    // gone (deleted meanwhile), the ones behind it have moved up one place.
-    const auto& entries = where.entry->entries;
-    const bool last_still_there = last < entries.size() && entries[last]->name == data.name;
-    std::optional<uint16_t> index =
-        search_from(*where.entry, *search, last_still_there ? last + 1u : last);
-    if (!index) return {call.fail(DosError::no_more_files)};
-    fill_find_data(data, where.drive, number, *index, *entries[*index]);
+    const SearchedDirectory searched(*where.entry, where.entry == &fs.root(where.drive));
+    std::optional<SearchedDirectory::Found> found_entry = searched.search_from(*search, last + 1u);
+    if (!found_entry) return {call.fail(DosError::no_more_files)};
+    fill_find_data(data, where.drive, number, found_entry->place, *found_entry->entry);
     call.succeed(found(data));
     return {};
 }

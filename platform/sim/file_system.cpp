@@ -85,6 +85,26 @@ std::optional<std::string> dos_component(std::string_view component) {
     return name;
 }
 
+DosEntry& add_entry(DosEntry& directory, std::unique_ptr<DosEntry> entry) {
+    uint16_t slot = 0;
+    auto place = directory.entries.begin();
+    while (place != directory.entries.end() && (*place)->slot == slot) {
+        ++slot;
+        ++place;
+    }
+    entry->slot = slot;
+    return **directory.entries.insert(place, std::move(entry));
+}
+
+std::unique_ptr<DosEntry> take_entry(DosEntry& directory, const DosEntry* entry) {
+    auto held = std::find_if(directory.entries.begin(), directory.entries.end(),
+                             [&](const std::unique_ptr<DosEntry>& e) { return e.get() == entry; });
+    if (held == directory.entries.end()) return nullptr;
+    std::unique_ptr<DosEntry> taken = std::move(*held);
+    directory.entries.erase(held);
+    return taken;
+}
+
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     const std::string wanted = fcb_form(pattern);
     const std::string have = fcb_form(name);
@@ -213,7 +233,7 @@ Resolved FileSystem::resolve(std::string_view name) {
         std::optional<std::string> component = dos_component(part);
         if (last) {
             if (!component) {
-                where.error = DosError::path_not_found;
+                where.error = DosError::file_not_found;
                 return where;
             }
             where.parent = walk.back();
@@ -233,6 +253,7 @@ Resolved FileSystem::resolve(std::string_view name) {
         components.push_back(*component);
     }
     // The name is a directory itself (a root, ".", "..", or a trailing backslash).
+    where.ends_in_separator = parts.empty() || parts.back().empty();
     where.entry = walk.back();
     where.parent = walk.size() > 1 ? walk[walk.size() - 2] : nullptr;
     where.name = components.empty() ? "" : components.back();
@@ -264,7 +285,7 @@ void FileSystem::make_directory(std::string_view name) {
             auto directory = std::make_unique<DosEntry>();
             directory->name = where.name;
             directory->attributes = attribute_directory;
-            where.parent->entries.push_back(std::move(directory));
+            add_entry(*where.parent, std::move(directory));
         } else if (!where.entry->is_directory()) {
             throw std::runtime_error(so_far + " is a file");
         }
@@ -282,8 +303,7 @@ void FileSystem::write_file(std::string_view name, std::string_view bytes, uint8
     if (!where.entry) {
         auto file = std::make_unique<DosEntry>();
         file->name = where.name;
-        where.entry = file.get();
-        where.parent->entries.push_back(std::move(file));
+        where.entry = &add_entry(*where.parent, std::move(file));
     }
     if (where.entry->is_directory())
         throw std::runtime_error(std::string(name) + " is a directory");
@@ -317,9 +337,7 @@ bool FileSystem::exists(std::string_view name) const {
 void FileSystem::remove(std::string_view name) {
     Resolved where = must_resolve(name);
     if (!where.entry || !where.parent) throw std::runtime_error("no entry " + std::string(name));
-    std::erase_if(where.parent->entries, [&](const std::unique_ptr<DosEntry>& entry) {
-        return entry.get() == where.entry;
-    });
+    take_entry(*where.parent, where.entry);
 }
 
 std::vector<std::string> FileSystem::list(std::string_view directory) const {

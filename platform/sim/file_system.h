@@ -24,21 +24,36 @@ struct DosEntry {
     uint16_t time = 0; // DOS packed time and date
     uint16_t date = 0;
     std::shared_ptr<std::string> bytes = std::make_shared<std::string>(); // files only
-    std::vector<std::unique_ptr<DosEntry>> entries;                       // directories only
+    // Directories only: the entries in slot order.
+    std::vector<std::unique_ptr<DosEntry>> entries;
+    // Its place in its directory. A removed entry frees its slot and the next
+    // new entry takes the lowest free one, as in a FAT directory, so a rename
+    // or a delete and create keep the order DOS's searches report.
+    uint16_t slot = 0;
 
     bool is_directory() const { return (attributes & attribute_directory) != 0; }
 };
 
+// Puts `entry` into the lowest free slot of `directory`.
+DosEntry& add_entry(DosEntry& directory, std::unique_ptr<DosEntry> entry);
+// Takes `entry` out of `directory`, freeing its slot.
+std::unique_ptr<DosEntry> take_entry(DosEntry& directory, const DosEntry* entry);
+
 // Where a DOS name leads: its drive, the directory that holds (or would
 // hold) the last component, and the entry itself when it exists.
 struct Resolved {
-    DosError error = DosError::none; // path_not_found when a directory on the way is missing
+    // path_not_found when a directory on the way is missing, file_not_found
+    // when the last component is no DOS name.
+    DosError error = DosError::none;
     char drive = 'C';
     std::string full_name;      // "C:\SUITE\PATH.DAT", canonical
     DosEntry* parent = nullptr; // the directory holding the last component
     std::string name;           // the last component in 8.3 form ("" for a root)
     DosEntry* entry = nullptr;  // null when no such entry
     bool has_wildcards = false; // the last component holds '*' or '?'
+    // The name ends in a separator or names a root: it leads to the
+    // directory itself, which DOS's services refuse as a file name.
+    bool ends_in_separator = false;
 };
 
 // The 8.3 form of one name component as DOS stores it, or nothing when the

@@ -3,6 +3,9 @@
 namespace vorni::sim {
 
 namespace {
+// The high byte comes from the device's attribute word, whose bit 15 marks
+// a character device.
+constexpr uint16_t device_attribute_character = 0x8000;
 constexpr uint16_t device_eof_clear = 0x0040; // bit 6 for a device: not at end of input
 constexpr uint16_t device_special = 0x0010;   // bit 4: the console's fast output
 constexpr uint16_t file_not_written = 0x0040; // bit 6 for a file
@@ -14,9 +17,10 @@ uint16_t device_information(const OpenFile& open_file) {
         return open_file.written ? drive_number : uint16_t(drive_number | file_not_written);
     }
     if (*open_file.device == Device::console)
-        return device_is_character | device_eof_clear | device_special | device_console_input |
-               device_console_output;
-    return device_is_character | device_eof_clear | (open_file.raw ? device_raw_mode : 0);
+        return device_attribute_character | device_is_character | device_eof_clear |
+               device_special | device_console_input | device_console_output;
+    return device_attribute_character | device_is_character | device_eof_clear |
+           (open_file.raw ? device_raw_mode : 0);
 }
 
 Handles::Handles() {

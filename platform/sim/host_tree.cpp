@@ -59,6 +59,7 @@ void load(DosEntry& directory, const fs::path& host_dir) {
     // Directory order on the host is arbitrary; sorted, runs repeat alike.
     std::sort(directory.entries.begin(), directory.entries.end(),
               [](const auto& a, const auto& b) { return a->name < b->name; });
+    for (size_t i = 0; i < directory.entries.size(); ++i) directory.entries[i]->slot = uint16_t(i);
 }
 
 void mirror(const DosEntry& directory, const fs::path& host_dir) {

@@ -71,8 +71,10 @@ DosStatus MemoryArena::free(Segment block) {
 DosResult<MemoryAnswer> MemoryArena::resize(Segment block, uint16_t paragraphs) {
     if (trashed_) return {{}, DosError::arena_trashed};
     auto held = std::find_if(blocks_.begin(), blocks_.end(),
-                             [&](const MemoryBlock& b) { return b.segment == block && !b.free; });
-    if (held == blocks_.end()) return {{}, DosError::invalid_block};
+                             [&](const MemoryBlock& b) { return b.segment == block; });
+    // No control block below the segment looks to DOS like a damaged chain.
+    if (held == blocks_.end()) return {{}, DosError::arena_trashed};
+    if (held->free) return {{}, DosError::invalid_block};
     // The free blocks that follow join this one first, as DOS does.
     const size_t index = size_t(held - blocks_.begin());
     uint32_t available = blocks_[index].paragraphs;

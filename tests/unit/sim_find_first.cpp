@@ -83,7 +83,8 @@ TEST_F(FindFirst, NothingFoundGivesDosErrors) {
     };
     const Case cases[] = {
         {"C:\\DOWN\\*.ARJ", DosError::no_more_files},
-        {"C:\\DOWN\\NONE.ZIP", DosError::file_not_found},
+        // Even a name without wildcards that is not there is "no more files".
+        {"C:\\DOWN\\NONE.ZIP", DosError::no_more_files},
         {"C:\\NODIR\\*.*", DosError::path_not_found},
         {"Q:\\*.*", DosError::path_not_found},
     };

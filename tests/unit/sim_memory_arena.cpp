@@ -1,6 +1,6 @@
 // The simulated PC's memory arena answers as DOS's: a refused resize says
 // the most the block can have (and grows it that far), a damaged chain gives
-// error 7 to every call, and a segment that starts no block gives error 9.
+// error 7 to every call, and a block that is not there gives error 9 or 7.
 #include <gtest/gtest.h>
 
 #include "platform/memory.h"
@@ -64,8 +64,14 @@ TEST_F(MemoryArena, AllocatedBlocksLimitTheGrowth) {
 }
 
 TEST_F(MemoryArena, ErrorsForBadBlocksAndADamagedChain) {
-    EXPECT_EQ(dos_resize(program + 1, 0x10).error, DosError::invalid_block);
+    // Resizing where no control block lies looks to DOS like a damaged
+    // chain; freeing there is refused as an invalid block.
+    EXPECT_EQ(dos_resize(program + 1, 0x10).error, DosError::arena_trashed);
     EXPECT_EQ(dos_free(0x1234).error, DosError::invalid_block);
+    ASSERT_TRUE(dos_resize(program, 0x1000).ok());
+    DosResult<MemoryAnswer> block = dos_allocate(0x10);
+    ASSERT_TRUE(block.ok() && dos_free(block.value.segment).ok());
+    EXPECT_EQ(dos_resize(block.value.segment, 0x10).error, DosError::invalid_block);
     machine.memory().trash();
     EXPECT_EQ(dos_resize(program, 0x10).error, DosError::arena_trashed);
     EXPECT_EQ(dos_allocate(0x10).error, DosError::arena_trashed);

@@ -1,0 +1,209 @@
+// What DOS's file, search and memory services answer for a fixed list of
+// calls on a prepared tree (see file_outcomes.h), one line per call.
+#include "tests/dos/file_outcomes.h"
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+namespace vorni {
+
+namespace {
+void print(const char* s) {
+    while (*s) dos_direct_console_output(uint8_t(*s++));
+}
+void print_number(uint32_t n) {
+    char digits[12];
+    int i = 0;
+    do digits[i++] = char('0' + n % 10);
+    while ((n /= 10) != 0);
+    while (i) dos_direct_console_output(uint8_t(digits[--i]));
+}
+void print_hex(uint16_t n) {
+    for (int shift = 12; shift >= 0; shift -= 4)
+        dos_direct_console_output(uint8_t("0123456789ABCDEF"[(n >> shift) & 15]));
+}
+void outcome(const char* what, DosError error) {
+    print(what);
+    print(" ");
+    print_number(uint16_t(error));
+    if (error != DosError::none) {
+        print(" ext ");
+        print_number(dos_extended_error().code);
+    }
+    print("\r\n");
+}
+// A file's device information without its drive number, which differs
+// between the machines.
+uint16_t without_drive(uint16_t information) {
+    return (information & device_is_character) ? information : uint16_t(information & 0xFFC0);
+}
+void close_all() {
+    for (FileHandle h = 5; h < 20; ++h) (void)dos_close(h);
+}
+void find_all(const char* what, const char* pattern, uint16_t attributes) {
+    FindData data{};
+    print(what);
+    DosStatus status = dos_find_first(pattern, attributes, data);
+    while (status.ok()) {
+        print(" ");
+        print(data.name);
+        status = dos_find_next(data);
+    }
+    print(" end ");
+    print_number(uint16_t(status.error));
+    print("\r\n");
+}
+char other_drive(bool existing) {
+    uint8_t current = uint8_t(dos_current_drive() + 1);
+    for (uint8_t d = existing ? 1 : 17; d <= 26; ++d)
+        if (d != current && dos_drive_exists(d) == existing) return char('A' + d - 1);
+    return '?';
+}
+} // namespace
+
+void write_file_outcomes() {
+    using enum FileAccess;
+    char missing_drive[] = "?:\\X.DAT";
+    missing_drive[0] = other_drive(false);
+    char across[] = "?:\\X.DAT";
+    across[0] = other_drive(true);
+    char missing_pattern[] = "?:\\*.*";
+    missing_pattern[0] = missing_drive[0];
+
+    outcome("open-existing", dos_open("\\P\\PATH.DAT", read_only).error);
+    close_all();
+    outcome("open-missing", dos_open("\\P\\NONE.DAT", read_only).error);
+    outcome("open-nopath", dos_open("\\NODIR\\PATH.DAT", read_only).error);
+    outcome("open-nodrive", dos_open(missing_drive, read_only).error);
+    outcome("open-directory", dos_open("\\P\\TMP", read_only).error);
+    outcome("open-root", dos_open("\\", read_only).error);
+    outcome("open-wildcard", dos_open("\\P\\*.DAT", read_only).error);
+    close_all();
+    outcome("open-badchar", dos_open("\\P\\A+B.DAT", read_only).error);
+    close_all();
+    outcome("open-ro-read", dos_open("\\P\\RO.DAT", read_only).error);
+    close_all();
+    outcome("open-ro-write", dos_open("\\P\\RO.DAT", write_only).error);
+    outcome("open-ro-rw", dos_open("\\P\\RO.DAT", read_write).error);
+    outcome("open-hidden", dos_open("\\P\\HID.DAT", read_only).error);
+    close_all();
+    outcome("open-trailing", dos_open("\\P\\TMP\\", read_only).error);
+    outcome("create-badchar", dos_create("\\P\\A+B.DAT", 0).error);
+    close_all();
+    outcome("delete-badchar", dos_delete("\\P\\A+B.DAT").error);
+    outcome("rename-badchar", dos_rename("\\P\\PATH.DAT", "\\P\\A+B.DAT").error);
+    outcome("rename-wildcard", dos_rename("\\P\\PATH.DAT", "\\P\\P?.DAT").error);
+    outcome("open-dotdot-root", dos_open("\\..\\P\\PATH.DAT", read_only).error);
+    close_all();
+    outcome("create-ro", dos_create("\\P\\RO.DAT", 0).error);
+    close_all();
+    outcome("create-dir", dos_create("\\P\\TMP", 0).error);
+    close_all();
+    outcome("create-nopath", dos_create("\\NODIR\\N.DAT", 0).error);
+    close_all();
+    outcome("create-wildcard", dos_create("\\P\\N?.DAT", 0).error);
+    close_all();
+    outcome("delete-missing", dos_delete("\\P\\NONE.DAT").error);
+    outcome("delete-nopath", dos_delete("\\NODIR\\X.DAT").error);
+    outcome("delete-ro", dos_delete("\\P\\RO.DAT").error);
+    outcome("delete-dir", dos_delete("\\P\\TMP").error);
+    outcome("delete-wildcard", dos_delete("\\P\\DOWN\\*.ZIP").error);
+    outcome("rename-missing", dos_rename("\\P\\NONE.DAT", "\\P\\X.DAT").error);
+    outcome("rename-fromnopath", dos_rename("\\NODIR\\X.DAT", "\\P\\X.DAT").error);
+    outcome("rename-tonopath", dos_rename("\\P\\PATH.DAT", "\\NODIR\\X.DAT").error);
+    outcome("rename-exists", dos_rename("\\P\\PATH.DAT", "\\P\\RO.DAT").error);
+    outcome("rename-across", dos_rename("\\P\\PATH.DAT", across).error);
+    outcome("rename-ro", dos_rename("\\P\\RO.DAT", "\\P\\RO2.DAT").error);
+    outcome("rename-back", dos_rename("\\P\\RO2.DAT", "\\P\\RO.DAT").error);
+    outcome("rename-move", dos_rename("\\P\\PATH.DAT", "\\P\\TMP\\PATH.DAT").error);
+    outcome("rename-moveback", dos_rename("\\P\\TMP\\PATH.DAT", "\\P\\PATH.DAT").error);
+    outcome("rename-dir", dos_rename("\\P\\TMP", "\\P\\TMP2").error);
+    outcome("rename-dirback", dos_rename("\\P\\TMP2", "\\P\\TMP").error);
+    outcome("rename-dirmove", dos_rename("\\P\\TMP", "\\TMP").error);
+    find_all("find-3q", "\\P\\DOWN\\???.ZIP", 0);
+    find_all("find-vorni", "\\P\\DOWN\\VORNI*.*", 0);
+    find_all("find-star", "\\P\\DOWN\\*", 0);
+    find_all("find-all", "\\P\\DOWN\\*.*", 0);
+    find_all("find-afterstar", "\\P\\DOWN\\*IVRS.TMP", 0);
+    find_all("find-attr0", "\\P\\*.*", 0);
+    find_all("find-attr16", "\\P\\*.*", 0x16);
+    find_all("find-trailing", "\\P\\", 0x16);
+    find_all("find-dot", "\\P\\TMP\\.", 0x10);
+    find_all("find-none", "\\P\\DOWN\\*.ARJ", 0);
+    find_all("find-exact-none", "\\P\\DOWN\\NONE.ZIP", 0);
+    find_all("find-nopath", "\\NODIR\\*.*", 0);
+    find_all("find-nodrive", missing_pattern, 0);
+    find_all("find-dir", "\\P\\TMP", 0);
+    find_all("find-dir16", "\\P\\TMP", 0x10);
+
+    // Handle exhaustion: which error comes first.
+    int opened = 0;
+    while (dos_open("\\P\\PATH.DAT", read_only).ok() && opened < 30) ++opened;
+    print("handles ");
+    print_number(uint32_t(opened));
+    print("\r\n");
+    outcome("full-open-existing", dos_open("\\P\\PATH.DAT", read_only).error);
+    outcome("full-open-missing", dos_open("\\P\\NONE.DAT", read_only).error);
+    outcome("full-open-nopath", dos_open("\\NODIR\\X.DAT", read_only).error);
+    outcome("full-create", dos_create("\\P\\NEW.DAT", 0).error);
+    close_all();
+    DosResult<FileHandle> fresh = dos_open("\\P\\PATH.DAT", read_only);
+    print("lowest ");
+    print_number(fresh.value);
+    print("\r\n");
+    close_all();
+    outcome("close-closed", dos_close(7).error);
+
+    // Writing: a cut, a stretch, access.
+    DosResult<FileHandle> file = dos_create("\\P\\W.DAT", 0);
+    (void)dos_write(file.value, "0123456789", 10);
+    (void)dos_seek(file.value, SeekOrigin::start, 4);
+    (void)dos_write(file.value, "", 0);
+    print("after-cut ");
+    print_number(dos_seek(file.value, SeekOrigin::end, 0).value);
+    print("\r\n");
+    (void)dos_seek(file.value, SeekOrigin::start, 8);
+    (void)dos_write(file.value, "", 0);
+    print("after-stretch ");
+    print_number(dos_seek(file.value, SeekOrigin::end, 0).value);
+    print("\r\n");
+    print("info-file ");
+    print_hex(without_drive(dos_device_info(file.value).value));
+    print("\r\n");
+    (void)dos_close(file.value);
+    DosResult<FileHandle> reading = dos_open("\\P\\W.DAT", read_only);
+    outcome("write-readonly-handle", dos_write(reading.value, "x", 1).error);
+    print("info-file-clean ");
+    print_hex(without_drive(dos_device_info(reading.value).value));
+    print("\r\n");
+    close_all();
+    DosResult<FileHandle> writing = dos_open("\\P\\W.DAT", write_only);
+    char buffer[4];
+    outcome("read-writeonly-handle", dos_read(writing.value, buffer, 4).error);
+    close_all();
+    outcome("delete-w", dos_delete("\\P\\W.DAT").error);
+    outcome("read-badhandle", dos_read(99, buffer, 4).error);
+    print("info-stdin ");
+    print_hex(dos_device_info(0).value);
+    print("\r\ninfo-stdout ");
+    print_hex(without_drive(dos_device_info(1).value));
+    print("\r\n");
+    // Memory: the refused resize.
+    DosResult<MemoryAnswer> all = dos_resize(program_segment(), 0xFFFF);
+    print("resize-all ");
+    print_number(uint16_t(all.error));
+    print("\r\n");
+    DosResult<MemoryAnswer> again = dos_resize(program_segment(), 0xFFFF);
+    print("resize-again-same ");
+    print_number(again.value.largest == all.value.largest);
+    print("\r\n");
+    DosResult<MemoryAnswer> most = dos_allocate(0xFFFF);
+    print("allocate-most-small ");
+    print_number(most.value.largest < 0x100);
+    print("\r\n");
+    outcome("free-bad", dos_free(0x1234).error);
+    outcome("resize-bad", dos_resize(0x1234, 1).error);
+}
+
+} // namespace vorni

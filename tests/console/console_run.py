@@ -42,7 +42,9 @@ class Failure(Exception):
 
 
 def free_display():
-    for n in range(90, 200):
+    # Started from the process id, so that runs in parallel seldom try the same.
+    first = 100 + os.getpid() % 400
+    for n in list(range(first, 500)) + list(range(100, first)):
         if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
             return n
     raise Failure("no free X display number")

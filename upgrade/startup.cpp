@@ -2,13 +2,13 @@
 
 #include "core/text.h"
 #include "platform/process.h"
+#include "screen/screen.h"
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
 #include "upgrade/keyboard_watch.h"
 #include "upgrade/memory_block.h"
 #include "upgrade/upgrade_run.h"
-#include "screen/screen.h"
 
 namespace vorni {
 

@@ -8,6 +8,7 @@ all: host dos
 
 packages:
 	@sh tools/ensure-packages.sh
+	@sh tools/ensure-npm.sh
 
 host: packages
 	cmake --preset host >/dev/null

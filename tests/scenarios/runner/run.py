@@ -19,6 +19,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 import scenario as scenarios  # noqa: E402
 from engine_dosbox import DosboxEngine
+from engine_dosboxx import DosboxXEngine
 from engine_sim import SimEngine
 
 HERE = Path(__file__).resolve().parent
@@ -54,7 +55,7 @@ def main() -> int:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", help="scenario folders to play (default: all)")
-    parser.add_argument("--engine", action="append", choices=["sim", "dosbox"],
+    parser.add_argument("--engine", action="append", choices=["sim", "dosbox", "dosboxx"],
                         help="engine to play on, may repeat (default: all)")
     parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
     parser.add_argument("--dos-exe", default=SOURCE_ROOT / "build/dos/VORNI040.EXE", type=Path)
@@ -67,6 +68,7 @@ def make_engines(options):
     engines = {
         "sim": SimEngine(options.vorni_sim),
         "dosbox": DosboxEngine(options.dos_exe),
+        "dosboxx": DosboxXEngine(options.dos_exe),
     }
     return [engines[name] for name in (options.engine or engines)]
 

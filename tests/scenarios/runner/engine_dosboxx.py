@@ -1,0 +1,105 @@
+"""DOSBox-X, headless under Node (the emulators package in tests/engines/dosboxx):
+the real VORNI040.EXE on drives C and D loaded into the emulator's own file
+system and written back to the host directories when the run is over. The
+batch file and the autoexec are DOSBox's: standard output to D:\\OUT.TXT, the
+exit code through the IF ERRORLEVEL ladder to D:\\EXIT.TXT."""
+
+import os
+import shutil
+import signal
+import subprocess
+from pathlib import Path
+
+from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines
+from scenario import EngineRun
+
+ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
+
+# run.js's status when the emulator itself broke down. This build of DOSBox-X
+# now and then fails inside its own file closing when a program that wrote
+# to a redirected standard output ends (a call through a null function in
+# DOS_CloseFile from DOS_Terminate, about one run in five): the run is then
+# played again on fresh copies of the drives, a few times at most.
+EMULATOR_BROKE = 3
+ATTEMPTS = 4
+
+# As fast as the host allows, without the welcome banner; the package's own
+# defaults otherwise.
+CONF_HEAD = """\
+[dosbox]
+startbanner=false
+[cpu]
+cycles=max
+"""
+
+
+class DosboxXEngine:
+    name = "dosboxx"
+
+    def __init__(self, dos_exe: Path, node: str = "node"):
+        self.dos_exe = dos_exe
+        self.node = node
+
+    def problem(self) -> str | None:
+        if not self.dos_exe.is_file():
+            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
+        if not shutil.which(self.node):
+            return f"{self.node} is not installed (apt-get install nodejs npm)"
+        if not (ENGINE_DIR / "node_modules" / "emulators").is_dir():
+            return f"the emulators package is not installed in {ENGINE_DIR}: run tools/ensure-npm.sh"
+        return None
+
+    def program_bytes(self) -> bytes:
+        return self.dos_exe.read_bytes()
+
+    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+        (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        conf = work / "dosboxx.conf"
+        # The emulator's folders c and d, as run.js names them, not host paths.
+        conf.write_text(CONF_HEAD + autoexec(scenario, Path("c"), Path("d")))
+        before = work / "before"
+        for drive in (drive_c, drive_d):
+            shutil.copytree(drive, before / drive.name)
+        log = ""
+        for attempt in range(1, ATTEMPTS + 1):
+            status, output = self.play(conf, drive_c, drive_d, work, timeout_s)
+            log += output
+            if status != EMULATOR_BROKE:
+                break
+            log += f"(the emulator broke down, attempt {attempt} of {ATTEMPTS})\n"
+            for drive in (drive_c, drive_d):
+                shutil.rmtree(drive)
+                shutil.copytree(before / drive.name, drive)
+        if status is None:
+            return EngineRun(None, f"DOSBox-X did not end within {timeout_s:g} s\n{log}")
+        if status != 0:
+            return EngineRun(None, f"run.js failed (status {status})\n{log}")
+        return read_exit_file(drive_d / EXIT_FILE, log)
+
+    def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
+        """One run of run.js: its status (None when it timed out) and output."""
+        process = subprocess.Popen(
+            [self.node, str(ENGINE_DIR / "run.js"), str(conf), str(drive_c), str(drive_d), EXIT_FILE],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            cwd=work,
+            start_new_session=True,
+        )
+        try:
+            output, _ = process.communicate(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+            return None, output.decode(errors="replace")
+        return process.returncode, output.decode(errors="replace")
+
+
+def read_exit_file(exit_file: Path, log: str) -> EngineRun:
+    """The code the batch file's IF ERRORLEVEL ladder wrote."""
+    if not exit_file.exists():
+        return EngineRun(None, f"the batch file wrote no exit code\n{log}")
+    text = exit_file.read_text(errors="replace").strip()
+    try:
+        return EngineRun(int(text), log)
+    except ValueError:
+        return EngineRun(None, f"unreadable exit code {text!r}\n{log}")

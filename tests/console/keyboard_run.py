@@ -13,6 +13,9 @@ graphics screen is up:
           no start message yet; after a key the run goes on to its end.
   ctrl_c  Ctrl+C: no effect; the run goes on to its end.
 
+break_dos320 and pause_dos320 do the same under DOS 3.20 (VER SET), where
+the watch hooks INT 09h itself instead of the BIOS's INT 15h intercept.
+
 usage: keyboard_run.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE
                        --suite DIR --artifacts DIR
 """
@@ -27,11 +30,18 @@ import time
 from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, free_display, pixel, wait_for
 
 ROW = 16  # pixel lines per text row
-ladder = ["@ECHO OFF", "CD \\SUITE", "VORNI040.EXE"]
-ladder += [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(255, -1, -1)]
-for n in range(255, -1, -1):
-    ladder += [f":E{n}", f"ECHO {n}> D:\\EXIT.TXT", "GOTO END"]
-RUN_BAT = "\r\n".join(ladder + [":END", "PAUSE", ""])
+
+
+def run_bat(dos_version):
+    """Runs the program (under the DOS version given, if any) and writes its exit code."""
+    lines = ["@ECHO OFF", "CD \\SUITE"]
+    if dos_version:
+        lines += [f"VER SET {dos_version[0]} {dos_version[1]}"]
+    lines += ["VORNI040.EXE"]
+    lines += [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(255, -1, -1)]
+    for n in range(255, -1, -1):
+        lines += [f":E{n}", f"ECHO {n}> D:\\EXIT.TXT", "GOTO END"]
+    return "\r\n".join(lines + [":END", "PAUSE", ""])
 
 
 def drawn_columns(pixels, row, background):
@@ -42,7 +52,7 @@ def drawn_columns(pixels, row, background):
 
 
 class ConsoleRun:
-    def __init__(self, exe, main_program, suite, artifacts):
+    def __init__(self, exe, main_program, suite, artifacts, dos_version=None):
         self.artifacts = artifacts
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-keys-"))
         self.c = self.work / "c"
@@ -51,7 +61,7 @@ class ConsoleRun:
         self.d.mkdir()
         shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
         shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
-        (self.d / "RUN.BAT").write_bytes(RUN_BAT.encode("ascii"))
+        (self.d / "RUN.BAT").write_bytes(run_bat(dos_version).encode("ascii"))
         self.conf = self.work / "dosbox.conf"
         self.conf.write_text("\n".join([
             "[sdl]", "fullscreen=false", "output=surface",
@@ -61,16 +71,29 @@ class ConsoleRun:
         self.xvfb = self.dosbox = None
 
     def __enter__(self):
-        display = free_display()
-        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: pathlib.Path(f"/tmp/.X11-unix/X{display}").exists(), 10, "Xvfb")
+        display = self.start_xvfb()
         self.screen = Screen(display)
         self.dosbox = subprocess.Popen(["dosbox", "-conf", str(self.conf)],
                                        env=dict(self.screen.env, SDL_AUDIODRIVER="dummy"),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(self.screen.window, 20, "the DOSBox window")
+        self.window = wait_for(self.screen.window, 60, "the DOSBox window")
         return self
+
+    def start_xvfb(self):
+        """Xvfb on a free display; another run may take the same number at the same moment."""
+        for _ in range(5):
+            display = free_display()
+            self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: self.xvfb.poll() is not None or
+                         pathlib.Path(f"/tmp/.X11-unix/X{display}").exists(), 10, "Xvfb")
+            except Failure:
+                pass
+            time.sleep(0.3)
+            if self.xvfb.poll() is None:
+                return display
+        raise Failure("Xvfb did not start")
 
     def __exit__(self, *exc):
         for process in (self.dosbox, self.xvfb):
@@ -197,7 +220,15 @@ def case_ctrl_c(run):
     return errors + run.run_completed()
 
 
-CASES = {"break": case_break, "pause": case_pause, "ctrl_c": case_ctrl_c}
+# Each case with the DOS version to report: DOS 3.20 makes the watch hook
+# the keyboard interrupt itself instead of the BIOS keyboard intercept.
+CASES = {
+    "break": (case_break, None),
+    "break_dos320": (case_break, (3, 20)),
+    "pause": (case_pause, None),
+    "pause_dos320": (case_pause, (3, 20)),
+    "ctrl_c": (case_ctrl_c, None),
+}
 
 
 def main():
@@ -214,8 +245,10 @@ def main():
             return 1
     args.artifacts.mkdir(parents=True, exist_ok=True)
     try:
-        with ConsoleRun(args.exe, args.main_program, args.suite, args.artifacts) as run:
-            errors = CASES[args.case](run)
+        check, dos_version = CASES[args.case]
+        with ConsoleRun(args.exe, args.main_program, args.suite, args.artifacts,
+                        dos_version) as run:
+            errors = check(run)
     except Failure as failure:
         errors = [str(failure)]
     for error in errors:

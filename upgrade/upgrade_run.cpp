@@ -1,7 +1,8 @@
 #include "upgrade/upgrade_run.h"
 
+#include "install/hand_off.h"
+#include "install/install_steps.h"
 #include "params/text_file.h"
-#include "platform/process.h"
 #include "upgrade/action_check.h"
 #include "upgrade/failure_stop.h"
 #include "upgrade/locations.h"
@@ -26,6 +27,7 @@ void upgrade_run() {
     act(open_screen);
     act(fade_in);
     act(read_locations);
+    install_module(text(release::module_name));
     act(finish_upgrade);
     __builtin_unreachable();
 }
@@ -33,13 +35,13 @@ void upgrade_run() {
 void finish_upgrade() {
     Text new_version = act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
     (void)new_version;
+    Text archive_dir;
+    purge_archives(archive_dir);
     print_line(Text());
     print_line(text(release::end_message));
     act(fade_out);
-    // The steps after the version step are not wired in yet: the run ends
-    // here as a hand-off would, with exit code 0.
-    close_down(EndKind::hand_off);
-    dos_end_process(0);
+    remove_own_files();
+    hand_off(join(base_path, text(release::main_program)));
 }
 
 } // namespace vorni

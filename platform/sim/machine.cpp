@@ -1,5 +1,6 @@
 #include "platform/sim/machine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/program_state.h"
@@ -48,6 +49,19 @@ void Machine::set_dos_version(uint8_t major, uint8_t minor) {
 
 void Machine::set_environment(std::vector<std::string> strings) {
     environment_ = std::move(strings);
+}
+
+void Machine::set_environment_string(std::string_view name_value) {
+    const size_t equals = name_value.find('=');
+    const std::string_view name = name_value.substr(0, equals);
+    auto same_name = [&](const std::string& string) {
+        return string.size() > name.size() && string[name.size()] == '=' &&
+               std::string_view(string).substr(0, name.size()) == name;
+    };
+    auto found = std::find_if(environment_.begin(), environment_.end(), same_name);
+    const bool removal = equals == std::string_view::npos || equals + 1 == name_value.size();
+    if (found != environment_.end()) environment_.erase(found);
+    if (!removal) environment_.emplace_back(name_value);
 }
 
 std::optional<std::string> Machine::environment_value(std::string_view name) const {

@@ -26,6 +26,7 @@
 #include "platform/sim/memory_arena.h"
 #include "platform/sim/printer.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/program_registry.h"
 #include "platform/sim/trace.h"
 #include "platform/sim/vga.h"
 
@@ -75,6 +76,14 @@ class Machine {
     void set_current_directory(char drive, std::string_view dos_dir); // "\\SUITE"
     void set_dos_version(uint8_t major, uint8_t minor);               // default 5.0
     void set_environment(std::vector<std::string> strings);           // "NAME=VALUE"
+    // As DOS's SET: "NAME=VALUE" replaces NAME's string or is added last;
+    // "NAME=" removes it.
+    void set_environment_string(std::string_view name_value);
+    // The characters of the program's command tail (PSP:80h), e.g. " /X".
+    void set_command_tail(std::string tail) { command_tail_ = std::move(tail); }
+    const std::string& command_tail() const { return command_tail_; }
+    // The programs it can start: the command interpreter, stand-ins, tests' own.
+    ProgramRegistry& programs() { return programs_; }
     // Standard output goes to this file (created, as DOS's "> NAME" does);
     // the name is relative to the current drive and directory unless full.
     void redirect_stdout(std::string_view dos_name);
@@ -145,13 +154,16 @@ class Machine {
     Printer printer_;
     Vga vga_;
     SimClock clock_;
+    ProgramRegistry programs_;
+    std::string command_tail_;
     Faults faults_;
     Trace trace_;
     std::array<FarPointer, 256> vectors_{};
     std::array<FarPointer, 3> vectors_at_start_{}; // 22h to 24h, which DOS puts back at the end
     DosVersion version_{5, 0};
     bool ctrl_break_checking_ = false;
-    std::vector<std::string> environment_;
+    // As DOSBox starts its shell: the built-in interpreter is Z:\COMMAND.COM.
+    std::vector<std::string> environment_{"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"};
     std::vector<FindSearch> searches_;
     std::string console_;
     ExtendedError last_error_{};

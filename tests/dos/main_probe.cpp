@@ -5,6 +5,9 @@
 // strings, the memory it got (paragraphs) and the video mode; then it ends
 // with the exit code PROBE_EXIT gives (decimal, default 0).
 //
+// Its log begins with its stand-in tag, by which the simulated PC knows the
+// file and runs its host stand-in, which writes the same log.
+//
 // AX is caught by an entry of its own placed before the backend's start-up
 // code (first in .text.entry and the link's entry point).
 #include <cstdint>
@@ -73,6 +76,9 @@ uint8_t exit_code() {
 
 void report_start(const char* log_name) {
     probe::Log log(log_name);
+    // The tag by which the simulated PC runs its stand-in for this file.
+    log.text("VORNI-STAND-IN:MAINPROB");
+    log.line_end();
     CommandTail tail = own_command_tail();
     log.text("tail=[");
     log.bytes(tail.bytes + 1, tail.bytes[0] < 126 ? tail.bytes[0] : 126);

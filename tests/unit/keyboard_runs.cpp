@@ -126,7 +126,7 @@ TEST(KeyboardBreak, TheWatchIsOutWhileEachCommandRuns) {
     const std::string bios_handler = set_intercept + "F000h:";
     int commands = 0;
     for (size_t i = 0; i < plain.trace.size(); ++i) {
-        if (plain.trace[i].rfind("21h/4Bh", 0) != 0) continue;
+        if (plain.trace[i].rfind("21h/4Bh execute AL=00h", 0) != 0) continue;
         ++commands;
         std::string before, after;
         for (size_t j = i; j-- > 0 && before.empty();)

@@ -36,7 +36,7 @@ int run(const vorni::tool::SimSettings& settings) {
     if (settings.stdout_file) machine.redirect_stdout(*settings.stdout_file);
     if (settings.dos_version)
         machine.set_dos_version(settings.dos_version->major, settings.dos_version->minor);
-    machine.set_environment(settings.environment);
+    for (const std::string& string : settings.environment) machine.set_environment_string(string);
     machine.vga().set_display(settings.display == "ega" ? vorni::sim::Display::ega
                               : settings.display == "no-mode-12h"
                                   ? vorni::sim::Display::vga_without_mode_12h

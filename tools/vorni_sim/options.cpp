@@ -105,7 +105,7 @@ constexpr OptionRow options[] = {
     {"--stdout-file", "NAME", "standard output goes to this DOS file, as '> NAME' would",
      apply_stdout_file},
     {"--dos", "X.Y", "DOS version that the program is told (default 5.0)", apply_dos},
-    {"--env", "NAME=VALUE", "an environment string (may repeat)", apply_env},
+    {"--env", "NAME=VALUE", "sets an environment string as SET does, NAME= removes it (may repeat)", apply_env},
     {"--frames", "DIR",
      "PNG pictures of the screen before each mode change and at the end go into DIR", apply_frames},
     {"--display", "KIND",

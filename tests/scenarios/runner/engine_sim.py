@@ -36,8 +36,8 @@ class SimEngine:
             major, minor = scenario.dos_version
             command += ["--dos", f"{major}.{minor:02d}"]
         for name, value in scenario.env.items():
-            if value is not None:  # unsetting only concerns an engine with its own environment
-                command += ["--env", f"{name}={value}"]
+            # "NAME=" removes one of the machine's own strings (PATH, COMSPEC).
+            command += ["--env", f"{name}={'' if value is None else value}"]
         try:
             done = subprocess.run(command, capture_output=True, timeout=timeout_s)
         except subprocess.TimeoutExpired:

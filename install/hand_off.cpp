@@ -1,0 +1,122 @@
+#include "install/hand_off.h"
+
+#include "core/bytes.h"
+#include "install/command_words.h"
+#include "params/full_file_name.h"
+#include "platform/files.h"
+#include "platform/programs.h"
+#include "upgrade/action_check.h"
+#include "upgrade/failure_stop.h"
+#include "upgrade/handlers.h"
+#include "upgrade/memory_block.h"
+
+namespace vorni {
+
+namespace {
+constexpr uint16_t exe_header_bytes = 28;
+constexpr uint16_t longest_program_name = 128;
+constexpr uint16_t exe_signature = 'M' | ('Z' << 8);
+
+// Words of the header, by their byte offset / 2.
+enum HeaderWord : uint8_t {
+    last_page_bytes = 1,
+    pages = 2,
+    header_paragraphs = 4,
+    min_extra_paragraphs = 5,
+};
+
+[[noreturn]] void program_file_refused(DosError error, CodePlace where = CodePlace::here()) {
+    if (error == DosError::access_denied) failure_stop(Message::path_file_access_error, where);
+    if (error == DosError::too_many_open_files) failure_stop(Message::too_many_files, where);
+    failure_stop(Message::file_not_found, where);
+}
+
+bool last_part_has_extension(Text name) {
+    for (uint16_t i = name.size(); i > 0; --i) {
+        if (name[i - 1] == '.') return true;
+        if (name[i - 1] == '\\') return false;
+    }
+    return false;
+}
+
+bool ends_with(Text name, const char* ending) {
+    uint16_t n = 0;
+    while (ending[n]) ++n;
+    return name.size() >= n && bytes_equal(name.data() + name.size() - n, ending, n);
+}
+
+// The full name with ".EXE" appended when its last part has no extension.
+Text program_name(Text path) {
+    Text name = full_file_name(path, false);
+    if (last_part_has_extension(name)) return name;
+    name = join(name, text(".EXE"));
+    if (name.size() > longest_program_name) failure_stop(Message::bad_file_name);
+    return name;
+}
+
+// Paragraphs an EXE image needs: its load module and the minimum extra
+// memory; a header claiming less than nothing needs nothing.
+uint32_t exe_need_paragraphs(const uint16_t* w) {
+    int32_t need = int32_t(w[pages]) * 32;
+    if (w[last_page_bytes] != 0) need -= 32 - (w[last_page_bytes] + 15) / 16;
+    need = need - w[header_paragraphs] + w[min_extra_paragraphs];
+    return need < 0 ? 0 : uint32_t(need);
+}
+
+// Opens, tests and measures the main program, then closes it again.
+void inspect_program_file(Text name, MainProgram& program) {
+    DosResult<FileHandle> opened =
+        act([&] { return dos_open(program.full_name, FileAccess::read_only); });
+    if (!opened.ok()) program_file_refused(opened.error);
+    FileHandle handle = opened.value;
+    auto refuse_mode = [&](CodePlace where = CodePlace::here()) {
+        (void)dos_close(handle);
+        failure_stop(Message::bad_file_mode, where);
+    };
+
+    DosResult<uint16_t> device = act([&] { return dos_device_info(handle); });
+    if (!device.ok() || (device.value & device_is_character)) refuse_mode();
+    if (!ends_with(name, ".EXE") && !ends_with(name, ".COM") && !ends_with(name, "."))
+        refuse_mode();
+
+    DosResult<uint16_t> got =
+        act([&] { return dos_read(handle, program.header_words, exe_header_bytes); });
+    if (!got.ok()) program_file_refused(got.error);
+    program.is_exe = got.value == exe_header_bytes && program.header_words[0] == exe_signature;
+
+    DosResult<uint32_t> size = act([&] { return dos_seek(handle, SeekOrigin::end, 0); });
+    if (!size.ok()) program_file_refused(size.error);
+    program.size_paragraphs = (size.value + 15) / 16;
+    program.need_paragraphs =
+        program.is_exe ? exe_need_paragraphs(program.header_words) : program.size_paragraphs + 1;
+    act([&] { (void)dos_close(handle); });
+}
+
+// The control blocks the main program finds, from its command tail.
+void prepare_control_blocks(MainProgram& program) {
+    CommandTail tail = own_command_tail();
+    uint16_t length = tail.bytes[0] < sizeof tail.bytes - 1 ? tail.bytes[0] : sizeof tail.bytes - 1;
+    ControlBlocks blocks = parse_control_blocks(tail.bytes + 1, length, 0);
+    program.first_block = blocks.first;
+    program.second_block = blocks.second;
+    program.first_drive_invalid = blocks.first_drive_invalid;
+    program.second_drive_invalid = blocks.second_drive_invalid;
+}
+} // namespace
+
+void hand_off(Text path) {
+    MainProgram program{};
+    Text name = program_name(path);
+    copy_bytes(program.full_name, name.data(), name.size());
+    program.full_name[name.size()] = 0;
+    inspect_program_file(name, program);
+
+    give_back_free_memory();
+    restore_ctrl_break();
+    close_down(EndKind::hand_off);
+    restore_ctrl_c_vector();
+    prepare_control_blocks(program);
+    replace_program(program);
+}
+
+} // namespace vorni

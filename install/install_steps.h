@@ -1,0 +1,24 @@
+#pragma once
+// The steps that move and delete the suite's files, each a fixed series of
+// command lines handed to run_command. None looks at what a command did.
+#include "core/text.h"
+
+namespace vorni {
+
+// Copies `name`.exe and `name`.obj from tmp_dir into the base directory, then
+// deletes both from tmp_dir. An empty base_path ends the run with "Illegal
+// function call" before any command.
+void install_module(Text name);
+
+// Copies one staged file into the suite directory its last three characters
+// choose ("txt", "dat", "bmp", "jpg", "bat"), then deletes it from tmp_dir.
+void route_staged_file(Text file);
+
+// Deletes "???.zip" from `archive_dir`, used as stored.
+void purge_archives(Text archive_dir);
+
+// Deletes the upgrade program's own files, "vorni*.*", from the current
+// directory.
+void remove_own_files();
+
+} // namespace vorni

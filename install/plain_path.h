@@ -1,0 +1,15 @@
+#pragma once
+// Command lines are built only from plain path text: a part read from
+// "path.dat" or the parameter file that holds a blank, a wildcard, a control
+// byte, a double quote or one of + , ; < = > [ ] |, or a colon anywhere but
+// as the drive separator, ends the run with "Bad file name" before its line
+// runs. Such input can then never redirect, pipe, widen or split a copy or
+// delete.
+#include "core/code_place.h"
+#include "core/text.h"
+
+namespace vorni {
+
+void require_plain_path(Text part, CodePlace where = CodePlace::here());
+
+} // namespace vorni

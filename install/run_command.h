@@ -1,0 +1,29 @@
+#pragma once
+// The one way a DOS command line is run: handed to the command interpreter,
+// which owns the machine until it ends.
+#include <cstdint>
+
+#include "core/text.h"
+#include "platform/programs.h"
+
+namespace vorni {
+
+inline constexpr uint16_t command_line_limit = 124;
+
+// Runs `line` through the interpreter named by "COMSPEC=" (else
+// "\COMMAND.COM") and returns when it has ended, whatever it did. A line over
+// 124 characters ends the run with "Illegal function call" before anything
+// else; an interpreter DOS cannot start ends it with "Out of memory" (DOS
+// error 8) or "Illegal function call", after the program's state is whole
+// again. While the interpreter runs it owns the machine: the memory the data
+// does not occupy, the user's Ctrl-Break setting, DOS's vectors and the
+// system cursor at the print position.
+void run_command(Text line);
+
+namespace detail {
+// "/C " and the line, counted by the length byte, then a carriage return; an
+// empty line gives an empty tail (length 0, the carriage return alone).
+CommandTail command_tail(Text line);
+} // namespace detail
+
+} // namespace vorni

@@ -1,0 +1,206 @@
+#include "platform/sim/command_interpreter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/sim/file_io.h"
+#include "platform/sim/machine.h"
+
+namespace vorni::sim {
+
+namespace {
+std::vector<std::string> words_of(std::string_view line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end > at) words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+// Standard output as the interpreter inherited it.
+class Output {
+  public:
+    explicit Output(Machine& machine) : machine_(machine) {}
+    void line(std::string_view text) {
+        write(text);
+        write("\r\n");
+    }
+
+  private:
+    void write(std::string_view text) {
+        // The console draws through the BIOS teletype, moving the cursor.
+        OpenFile* output = machine_.handles().find(standard_output);
+        if (!output) return;
+        write_bytes(machine_, *output, reinterpret_cast<const uint8_t*>(text.data()),
+                    uint16_t(text.size()));
+    }
+    Machine& machine_;
+};
+
+std::string copied(unsigned count) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%9u file(s) copied", count);
+    return text;
+}
+
+bool drive_named_is_missing(FileSystem& fs, std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' && !fs.has_drive(name[0]);
+}
+
+// The files a name or wildcard pattern stands for, in directory order;
+// directories, hidden and system files are left out, as DOS's search does.
+std::vector<DosEntry*> matching_files(const Resolved& where) {
+    std::vector<DosEntry*> files;
+    if (!where.parent) return files;
+    if (!where.has_wildcards) {
+        if (where.entry && !where.entry->is_directory()) files.push_back(where.entry);
+        return files;
+    }
+    for (const std::unique_ptr<DosEntry>& entry : where.parent->entries)
+        if (!entry->is_directory() &&
+            !(entry->attributes & (attribute_hidden | attribute_system)) &&
+            dos_wildcard_match(where.name, entry->name))
+            files.push_back(entry.get());
+    return files;
+}
+
+// The source's directory part as typed, for the names a wildcard copy lists.
+std::string typed_directory(std::string_view typed) {
+    const size_t cut = typed.find_last_of("\\:");
+    return cut == std::string_view::npos ? std::string()
+                                         : upper(std::string(typed.substr(0, cut + 1)));
+}
+
+void copy_files(Machine& machine, Output& out, const std::vector<std::string>& arguments) {
+    FileSystem& fs = machine.fs();
+    if (arguments.empty()) {
+        out.line("Required parameter missing");
+        return;
+    }
+    const std::string& source_name = arguments[0];
+    const std::string target_name = arguments.size() > 1 ? arguments[1] : std::string(".");
+    if (drive_named_is_missing(fs, source_name) || drive_named_is_missing(fs, target_name)) {
+        out.line("Invalid drive specification");
+        return;
+    }
+    Resolved source = fs.resolve(source_name);
+    std::vector<DosEntry*> files =
+        source.error == DosError::none ? matching_files(source) : std::vector<DosEntry*>{};
+    if (files.empty()) {
+        out.line("File not found - " + source_name);
+        out.line(copied(0));
+        return;
+    }
+    Resolved target = fs.resolve(target_name);
+    const bool into_directory =
+        target.error == DosError::none && target.entry && target.entry->is_directory();
+    if (target.error != DosError::none || (!into_directory && !target.parent)) {
+        out.line("Invalid directory");
+        out.line(copied(0));
+        return;
+    }
+    const std::string source_directory =
+        source.full_name.substr(0, source.full_name.rfind('\\') + 1);
+    unsigned count = 0;
+    for (DosEntry* file : files) {
+        const std::string source_full = source_directory + file->name;
+        const std::string target_full =
+            into_directory
+                ? (target.full_name.back() == '\\' ? target.full_name : target.full_name + "\\") +
+                      file->name
+                : target.full_name;
+        if (source.has_wildcards) out.line(typed_directory(source_name) + file->name);
+        if (target_full == source_full) {
+            out.line("File cannot be copied onto itself");
+            break;
+        }
+        Resolved existing = fs.resolve(target_full);
+        if (existing.entry && (existing.entry->is_directory() ||
+                               (existing.entry->attributes & attribute_read_only))) {
+            out.line("Access denied");
+            continue;
+        }
+        const uint64_t old_size = existing.entry ? existing.entry->bytes->size() : 0;
+        const uint64_t free = fs.free_bytes(target.drive);
+        const std::string bytes = *file->bytes;
+        if (bytes.size() > old_size + free) {
+            out.line("Insufficient disk space");
+            break;
+        }
+        fs.write_file(target_full, bytes);
+        fs.set_free_bytes(target.drive, free + old_size - bytes.size());
+        if (Resolved made = fs.resolve(target_full); made.entry) {
+            made.entry->time = file->time;
+            made.entry->date = file->date;
+        }
+        ++count;
+    }
+    out.line(copied(count));
+}
+
+void delete_files(Machine& machine, Output& out, const std::vector<std::string>& arguments) {
+    FileSystem& fs = machine.fs();
+    if (arguments.empty()) {
+        out.line("Required parameter missing");
+        return;
+    }
+    const std::string& pattern = arguments[0];
+    if (drive_named_is_missing(fs, pattern)) {
+        out.line("Invalid drive specification");
+        return;
+    }
+    Resolved where = fs.resolve(pattern);
+    if (where.error != DosError::none) {
+        out.line("Path not found");
+        return;
+    }
+    std::vector<DosEntry*> files = matching_files(where);
+    if (files.empty()) {
+        out.line("File not found");
+        return;
+    }
+    const std::string directory = where.full_name.substr(0, where.full_name.rfind('\\') + 1);
+    for (DosEntry* file : files) {
+        if (file->attributes & attribute_read_only) {
+            out.line("Access denied");
+            continue;
+        }
+        const uint64_t size = file->bytes->size();
+        fs.remove(directory + file->name);
+        fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + size);
+    }
+}
+} // namespace
+
+uint8_t run_command_interpreter(Machine& machine, const ProgramStart& start) {
+    std::string_view tail = start.tail;
+    while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
+    if (tail.size() < 2 || tail[0] != '/' || (tail[1] != 'C' && tail[1] != 'c')) return 0;
+    std::vector<std::string> words = words_of(tail.substr(2));
+    if (words.empty()) return 0;
+    Output out(machine);
+    const std::string command = upper(words.front());
+    words.erase(words.begin());
+    if (command == "COPY")
+        copy_files(machine, out, words);
+    else if (command == "DEL" || command == "ERASE")
+        delete_files(machine, out, words);
+    else
+        out.line("Bad command or file name");
+    return 0;
+}
+
+} // namespace vorni::sim

@@ -1,0 +1,239 @@
+// The program services of DOS on the simulated PC: the environment block,
+// the file-name parser (INT 21h AH=29h), the command tail, load-and-execute
+// of a registered program (AX=4B00h) with its memory taken from the arena,
+// and the hand-off, where the registered main program runs in this
+// program's place and its exit code ends the process.
+#include <string>
+
+#include "platform/programs.h"
+#include "platform/sim/file_io.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/program_registry.h"
+#include "platform/sim/service_call.h"
+
+namespace vorni {
+
+using namespace sim;
+
+namespace {
+// What the built-in command interpreter needs to start (COMMAND.COM's
+// resident and transient parts take about this much).
+constexpr uint16_t interpreter_paragraphs = 0x0180;
+constexpr uint16_t psp_paragraphs = 16;
+
+// The environment block's bytes: the strings, the empty string, and from
+// DOS 3 on the count word and `program_name`.
+std::string environment_block(const Machine& machine, const std::string& program_name) {
+    std::string block;
+    for (const std::string& string : machine.environment()) block += string + '\0';
+    block += '\0';
+    if (machine.dos_version().major >= 3) block += std::string("\1\0", 2) + program_name + '\0';
+    return block;
+}
+
+uint16_t paragraphs_for(size_t bytes) {
+    return uint16_t((bytes + 15) / 16);
+}
+
+bool is_separator(uint8_t byte) {
+    return byte == ':' || byte == '.' || byte == ';' || byte == ',' || byte == '=' || byte == '+' ||
+           byte == ' ' || byte == '\t';
+}
+
+bool ends_name(uint8_t byte) {
+    return byte <= 0x20 || byte == '.' || byte == '"' || byte == '/' || byte == '\\' ||
+           byte == '[' || byte == ']' || byte == ':' || byte == '|' || byte == '<' || byte == '>' ||
+           byte == '+' || byte == '=' || byte == ';' || byte == ',';
+}
+
+uint8_t upper(uint8_t byte) {
+    return byte >= 'a' && byte <= 'z' ? uint8_t(byte - 'a' + 'A') : byte;
+}
+
+// One field of a name: up to `width` characters, '*' filling the rest with
+// '?', blanks padding it; characters past the width are skipped.
+const uint8_t* parse_field(const uint8_t* p, uint8_t* field, int width) {
+    int n = 0;
+    while (!ends_name(*p)) {
+        if (*p == '*') {
+            while (n < width) field[n++] = '?';
+        } else if (n < width) {
+            field[n++] = upper(*p);
+        }
+        ++p;
+    }
+    return p;
+}
+
+std::string tail_text(const CommandTail& tail) {
+    const uint8_t length = tail.bytes[0] < 126 ? tail.bytes[0] : 126;
+    return std::string(reinterpret_cast<const char*>(tail.bytes + 1), length);
+}
+
+struct Found {
+    std::string full_name;
+    std::optional<std::string> bytes; // the file's, when it exists
+    DosError missing = DosError::none;
+};
+
+Found find_program(Machine& machine, const char* name) {
+    Found found;
+    Resolved where = machine.fs().resolve(name);
+    found.full_name = where.error == DosError::none ? where.full_name : std::string(name);
+    for (char& c : found.full_name) c = char(upper(uint8_t(c)));
+    if (where.error != DosError::none)
+        found.missing = DosError::path_not_found;
+    else if (!where.entry || where.entry->is_directory())
+        found.missing = DosError::file_not_found;
+    else
+        found.bytes = *where.entry->bytes;
+    return found;
+}
+
+std::array<uint8_t, 16> block_bytes(const FileControlBlock& fcb) {
+    std::array<uint8_t, 16> bytes{};
+    std::copy(fcb.bytes, fcb.bytes + 16, bytes.begin());
+    return bytes;
+}
+} // namespace
+
+uint8_t environment_byte(uint16_t offset) {
+    const std::string block = environment_block(Machine::current(), "C:\\VORNI040.EXE");
+    return offset < block.size() ? uint8_t(block[offset]) : 0;
+}
+
+uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
+                             bool& drive_invalid) {
+    Machine& machine = Machine::current();
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* p = start;
+    if (flags & 0x01) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (is_separator(*p)) ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+    }
+    fcb.bytes[0] = 0;
+    for (int i = 1; i < 12; ++i) fcb.bytes[i] = ' ';
+    drive_invalid = false;
+    if (p[0] > ' ' && p[1] == ':') {
+        const uint8_t letter = upper(p[0]);
+        drive_invalid = letter < 'A' || letter > 'Z' || !machine.fs().has_drive(char(letter));
+        fcb.bytes[0] = uint8_t(letter - 'A' + 1);
+        p += 2;
+    }
+    p = parse_field(p, fcb.bytes + 1, 8);
+    if (*p == '.') p = parse_field(p + 1, fcb.bytes + 9, 3);
+    plain_service_call(ServiceId::parse_file_name, quoted(text),
+                       drive_invalid ? "invalid drive" : "ok");
+    return uint16_t(p - start);
+}
+
+CommandTail own_command_tail() {
+    CommandTail tail{};
+    const std::string& text = Machine::current().command_tail();
+    const size_t length = text.size() < 126 ? text.size() : 126;
+    tail.bytes[0] = uint8_t(length);
+    std::copy(text.begin(), text.begin() + long(length), tail.bytes + 1);
+    tail.bytes[1 + length] = 0x0D;
+    return tail;
+}
+
+DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
+                      const FileControlBlock& second) {
+    ServiceCall call(ServiceId::execute,
+                     "AL=00h " + quoted(program) + " tail '" + tail_text(tail) + "'");
+    if (std::optional<DosError> injected = call.injected()) return {*injected};
+    Machine& machine = call.machine();
+    Found found = find_program(machine, program);
+    const RegisteredProgram* registered = machine.programs().find(found.full_name, found.bytes);
+    if (!registered) {
+        if (found.missing != DosError::none) return {call.fail(found.missing)};
+        return {call.fail(DosError::bad_format)};
+    }
+
+    // DOS copies the environment into a block of the child's and gives the
+    // child the largest free block; both go back when it ends.
+    MemoryArena& memory = machine.memory();
+    const std::string environment = environment_block(machine, found.full_name);
+    DosResult<MemoryAnswer> environment_block_taken =
+        memory.allocate(paragraphs_for(environment.size()));
+    if (!environment_block_taken.ok()) return {call.fail(environment_block_taken.error)};
+    const uint16_t largest = memory.largest_free();
+    const uint16_t need = found.bytes
+                              ? uint16_t(paragraphs_for(found.bytes->size()) + psp_paragraphs)
+                              : interpreter_paragraphs;
+    if (largest < need) {
+        (void)memory.free(environment_block_taken.value.segment);
+        return {call.fail(DosError::not_enough_memory)};
+    }
+    DosResult<MemoryAnswer> program_block = memory.allocate(largest);
+
+    ProgramStart start;
+    start.name = found.full_name;
+    start.tail = tail_text(tail);
+    start.environment = machine.environment();
+    start.first_block = block_bytes(first);
+    start.second_block = block_bytes(second);
+    start.free_paragraphs = largest;
+    start.image = found.bytes.value_or("");
+    machine.programs().record_start(start);
+    (void)(*registered)(machine, start);
+
+    (void)memory.free(program_block.value.segment);
+    (void)memory.free(environment_block_taken.value.segment);
+    call.succeed();
+    return {};
+}
+
+void replace_program(const MainProgram& program) {
+    Machine& machine = Machine::current();
+    MemoryArena& memory = machine.memory();
+    // A damaged chain shows in the question about the largest block.
+    if (memory.allocate(0xFFFF).error == DosError::arena_trashed) dos_end_process(7);
+
+    Found found = find_program(machine, program.full_name);
+    const std::string environment = environment_block(machine, found.full_name);
+    const uint32_t usable =
+        uint32_t(memory.paragraphs_of(memory.program_segment())) + memory.largest_free();
+    const uint32_t environment_paragraphs = paragraphs_for(environment.size());
+    if (usable < environment_paragraphs + 2 ||
+        usable - environment_paragraphs - 2 < program.need_paragraphs + psp_paragraphs)
+        dos_end_process(8);
+
+    ServiceCall call(ServiceId::execute, "AL=03h " + quoted(program.full_name));
+    if (std::optional<DosError> injected = call.injected()) {
+        // The loader's own report of a failed load.
+        const char* text =
+            *injected == DosError::bad_environment
+                ? "\r\nrun-time error R6007\r\n- bad environment on exec\r\n"
+            : *injected == DosError::invalid_function || *injected == DosError::bad_format
+                ? "\r\nrun-time error R6006\r\n- bad format on exec\r\n"
+                : "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n";
+        if (OpenFile* output = machine.handles().find(standard_output))
+            write_bytes(machine, *output, reinterpret_cast<const uint8_t*>(text),
+                        uint16_t(std::char_traits<char>::length(text)));
+        dos_end_process(255);
+    }
+    call.succeed();
+
+    ProgramStart start;
+    start.name = found.full_name;
+    start.tail = machine.command_tail();
+    start.environment = machine.environment();
+    start.first_block = block_bytes(program.first_block);
+    start.second_block = block_bytes(program.second_block);
+    start.entry_ax = uint16_t((program.second_drive_invalid ? 0xFF00 : 0) |
+                              (program.first_drive_invalid ? 0x00FF : 0));
+    start.free_paragraphs = uint16_t(usable - environment_paragraphs - 1 > 0xFFFF
+                                         ? 0xFFFF
+                                         : usable - environment_paragraphs - 1);
+    start.memory_image = !program.is_exe;
+    start.in_place = true;
+    start.image = found.bytes.value_or("");
+    machine.programs().record_start(start);
+    const RegisteredProgram* registered = machine.programs().find(found.full_name, found.bytes);
+    // A program the simulated PC does not know ends at once, as if it had run.
+    dos_end_process(registered ? (*registered)(machine, start) : 0);
+}
+
+} // namespace vorni

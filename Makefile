@@ -20,6 +20,7 @@ dos: packages
 
 check: host dos
 	ctest --preset host -j $(JOBS)
+	ctest --test-dir build/dos --output-on-failure -j $(JOBS)
 
 demo: host dos
 	sh tools/demo.sh

@@ -96,6 +96,14 @@ void write_file_outcomes() {
     outcome("rename-wildcard", dos_rename("\\P\\PATH.DAT", "\\P\\P?.DAT").error);
     outcome("open-dotdot-root", dos_open("\\..\\P\\PATH.DAT", read_only).error);
     close_all();
+    outcome("open-lower", dos_open("\\p\\path.dat", read_only).error);
+    close_all();
+    outcome("open-slashes", dos_open("/P/PATH.DAT", read_only).error);
+    close_all();
+    outcome("open-long-extension", dos_open("\\P\\PATH.DATXYZ", read_only).error);
+    close_all();
+    outcome("open-long-name", dos_open("\\P\\DOWN\\VORNIVRSX.TMP", read_only).error);
+    close_all();
     outcome("create-ro", dos_create("\\P\\RO.DAT", 0).error);
     close_all();
     outcome("create-dir", dos_create("\\P\\TMP", 0).error);
@@ -189,6 +197,36 @@ void write_file_outcomes() {
     print("\r\ninfo-stdout ");
     print_hex(without_drive(dos_device_info(1).value));
     print("\r\n");
+    DosResult<FileHandle> ends = dos_open("\\P\\PATH.DAT", read_only);
+    char bytes[16];
+    print("read-to-end ");
+    print_number(dos_read(ends.value, bytes, 16).value);
+    print(" ");
+    print_number(dos_read(ends.value, bytes, 16).value);
+    print("\r\n");
+    DosResult<uint32_t> before_start = dos_seek(ends.value, SeekOrigin::start, -1);
+    print("seek-before-start ");
+    print_number(uint16_t(before_start.error));
+    print(" ");
+    print_number(before_start.value);
+    print("\r\n");
+    close_all();
+    char directory[64];
+    outcome("curdir-nodrive",
+            dos_current_directory(uint8_t(missing_drive[0] - 'A' + 1), directory).error);
+    DosStatus here = dos_current_directory(0, directory);
+    print("curdir ");
+    print_number(uint16_t(here.error));
+    print(" '");
+    print(directory);
+    print("'\r\n");
+    // A file created read-only can still be written through its handle.
+    DosResult<FileHandle> read_only_file = dos_create("\\P\\TMP\\NEWRO.DAT", attribute_read_only);
+    print("create-readonly-write ");
+    print_number(dos_write(read_only_file.value, "abc", 3).value);
+    print("\r\n");
+    close_all();
+    outcome("open-created-readonly", dos_open("\\P\\TMP\\NEWRO.DAT", write_only).error);
     // Memory: the refused resize.
     DosResult<MemoryAnswer> all = dos_resize(program_segment(), 0xFFFF);
     print("resize-all ");

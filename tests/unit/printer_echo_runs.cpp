@@ -77,6 +77,7 @@ TEST(PrinterEchoRun, APrinterThatCannotPrintEndsTheRunAtTheFirstWrite) {
     for (const PrinterCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string printed = "not looked at";
+        bool faults_fired = false;
         const KeyedRun run = keyed_run(
             [&](sim::Machine& machine) {
                 machine.printer().set_state(c.state);
@@ -85,10 +86,14 @@ TEST(PrinterEchoRun, APrinterThatCannotPrintEndsTheRunAtTheFirstWrite) {
                                                     DosError::file_not_found});
                 machine.keyboard_sim().type_after_ticks(1, keys::ctrl_prt_sc);
             },
-            [&](sim::Machine& machine) { printed = machine.printer().printed(); });
+            [&](sim::Machine& machine) {
+                printed = machine.printer().printed();
+                faults_fired = machine.faults().all_fired();
+            });
         EXPECT_EQ(run.result.exit_code, 255);
         EXPECT_EQ(reported_message(run.result.console), c.message);
         EXPECT_EQ(printed, "");
+        EXPECT_TRUE(faults_fired);
         // Nothing after the printed line: path.dat was never opened.
         for (const std::string& line : run.trace)
             EXPECT_EQ(line.find("PATH.DAT"), std::string::npos) << line;

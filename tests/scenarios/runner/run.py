@@ -123,7 +123,7 @@ def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:
     source, expected = case.expected_stdout(engine_name)
     if actual == expected:
         return []
-    return [f"standard output differs from {source}: " + scenarios.bytes_difference(expected, actual)]
+    return [f"standard output differs from {source}:"] + scenarios.output_difference(expected, actual).splitlines()
 
 
 if __name__ == "__main__":

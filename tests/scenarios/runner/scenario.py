@@ -5,6 +5,7 @@ A scenario folder holds scenario.json, the tree of drive C before the run
 redirected standard output (stdout.txt). See ../README.md for the format.
 """
 
+import difflib
 import json
 import re
 import shutil
@@ -170,8 +171,16 @@ def tree_differences(expected: dict, actual: dict) -> list[str]:
             kind = "a directory" if want is None else "a file"
             lines.append(f"  differs  {name}: should be {kind}")
         elif want != got:
-            lines.append(f"  differs  {name}: {bytes_difference(want, got)}")
+            lines.append(f"  differs  {name}:")
+            lines += ["    " + line for line in file_difference(want, got).splitlines()]
     return lines
+
+
+def file_difference(want: bytes, got: bytes) -> str:
+    """Text files as a line diff, anything with NUL bytes by where it parts."""
+    if b"\0" in want or b"\0" in got:
+        return bytes_difference(want, got)
+    return output_difference(want, got)
 
 
 def bytes_difference(want: bytes, got: bytes) -> str:
@@ -183,3 +192,13 @@ def bytes_difference(want: bytes, got: bytes) -> str:
         f"      expected ...{want[start:at + 32]!r}\n"
         f"      found    ...{got[start:at + 32]!r}"
     )
+
+
+def output_difference(want: bytes, got: bytes) -> str:
+    """A line diff of two outputs, each line written with its control bytes
+    visible (\\r, \\n, \\x1a)."""
+    def lines(data: bytes) -> list[str]:
+        return [repr(line)[2:-1] for line in data.splitlines(keepends=True)]
+
+    diff = difflib.unified_diff(lines(want), lines(got), "expected", "found", lineterm="")
+    return "\n".join(diff)

@@ -40,7 +40,9 @@ class TreeComparison(unittest.TestCase):
         same = self.snapshot_of({"suite/path.dat": b"C:\\SUITE\\\r\n"})
         self.assertEqual(scenario.tree_differences(expected, same), [])
         changed = self.snapshot_of({"suite/path.dat": b"C:\\SUITE\\\n"})
-        self.assertEqual(len(scenario.tree_differences(expected, changed)), 1)
+        lines = scenario.tree_differences(expected, changed)
+        self.assertEqual(lines[0].split(), ["differs", "SUITE\\PATH.DAT:"])
+        self.assertIn("    +" + repr(b"C:\\SUITE\\\n")[2:-1], lines)  # the line as found
 
     def test_missing_extra_and_kind_changes_are_each_reported(self):
         expected = self.snapshot_of({"A/KEEP.TXT": b"k", "A/GONE.TXT": b"g"}, dirs=["A/SUB"])

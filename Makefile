@@ -18,9 +18,12 @@ dos: packages
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos -j $(JOBS)
 
+# The console runs send keys and take pictures on a timed screen: they run on
+# their own, after everything else.
 check: host dos
-	ctest --preset host -j $(JOBS)
+	ctest --preset host -LE console -j $(JOBS)
 	ctest --test-dir build/dos --output-on-failure -j $(JOBS)
+	ctest --preset host -L console
 
 demo: host dos
 	sh tools/demo.sh

@@ -11,6 +11,7 @@ malformed scenario, 77 when every run was skipped (CTest's skip code), else 0.
 """
 
 import argparse
+import os
 import shutil
 import sys
 import tempfile
@@ -110,10 +111,15 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
         expected["\\".join(scenarios.dos_parts(case.exe)).upper()] = program
     tree_lines = scenarios.tree_differences(expected, scenarios.snapshot(drive_c))
     if tree_lines:
-        failures += ["drive C differs from expected/:"] + tree_lines
-    if failures and outcome.log.strip():
+        tree_name = os.path.relpath(case.expected_tree, case.folder)
+        failures += [f"drive C differs from {tree_name}/:"] + tree_lines
+    if not failures:
+        return "PASS", []
+    if outcome.log.strip():
         failures += ["engine output:"] + ["  " + line for line in outcome.log.strip().splitlines()]
-    return ("FAIL", failures) if failures else ("PASS", [])
+    if not options.keep:
+        failures.append(f"to look at the drives: run.py --engine {engine.name} --keep DIR {case.name}")
+    return "FAIL", failures
 
 
 def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:

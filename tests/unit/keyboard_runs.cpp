@@ -185,6 +185,24 @@ TEST(KeyboardPause, OnlyAKeyThatEndsAPauseLetsTheRunGoOnWhereItStood) {
     }
 }
 
+TEST(KeyboardPause, APauseBeforeAnyActionCheckResumesAtThatAction) {
+    const KeyedRun& plain = plain_run();
+    for (unsigned check = 1; check <= plain.checks; ++check) {
+        SCOPED_TRACE("Pause before action check " + std::to_string(check));
+        size_t keys_left = 99;
+        const KeyedRun run = keyed_run(
+            [&](sim::Machine& machine) {
+                machine.keyboard_sim().type_before_check(check, keys::pause);
+                machine.keyboard_sim().type_while_paused(keys::letter_a);
+            },
+            [&](sim::Machine& machine) { keys_left = machine.keyboard_sim().events_left(); });
+        ASSERT_EQ(keys_left, 0u); // it paused, and the letter ended the pause
+        ASSERT_EQ(run.trace, plain.trace);
+        ASSERT_EQ(run.checks, plain.checks);
+        ASSERT_EQ(run.result.exit_code, plain.result.exit_code);
+    }
+}
+
 TEST(KeyboardPause, APauseThatNoKeyEndsHoldsTheRun) {
     EXPECT_THROW(paused_run(keys::pause, {keys::caps_lock, keys::left_shift}), std::runtime_error);
 }

@@ -3,7 +3,7 @@
 outcome with the scenario's one expectation: the tree of drive C, the exit
 code and the redirected standard output.
 
-    run.py [--engine sim|dosbox]... [--vorni-sim PATH] [--dos-exe PATH] [NAME...]
+    run.py [--engine sim|dosbox|dosboxx]... [--vorni-sim PATH] [--dos-exe PATH] [NAME...]
 
 Prints PASS, FAIL or SKIP with the reason for every scenario and engine, the
 differences of a failure, and a closing count. Exits 1 on any failure, 2 on a

@@ -152,8 +152,10 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
     if (DosError error = name_error(where, false); error != DosError::none)
         return {0, call.fail(error)};
     if (where.entry) {
-        if (where.entry->is_directory() || (where.entry->attributes & attribute_read_only))
-            return {0, call.fail(DosError::access_denied)};
+        // DOS empties only a plain file: not a read-only, hidden or system one.
+        constexpr uint8_t kept =
+            attribute_directory | attribute_read_only | attribute_hidden | attribute_system;
+        if (where.entry->attributes & kept) return {0, call.fail(DosError::access_denied)};
         fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
         where.entry->bytes->clear();
     } else {

@@ -227,6 +227,11 @@ void write_file_outcomes() {
     print("\r\n");
     close_all();
     outcome("open-created-readonly", dos_open("\\P\\TMP\\NEWRO.DAT", write_only).error);
+    // Hidden files: created over, renamed, deleted.
+    outcome("create-hidden", dos_create("\\P\\HID.DAT", 0).error);
+    close_all();
+    outcome("rename-hidden", dos_rename("\\P\\HID.DAT", "\\P\\HID2.DAT").error);
+    outcome("delete-hidden", dos_delete("\\P\\HID2.DAT").error);
     // Memory: the refused resize.
     DosResult<MemoryAnswer> all = dos_resize(program_segment(), 0xFFFF);
     print("resize-all ");

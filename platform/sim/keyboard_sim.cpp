@@ -34,7 +34,40 @@ uint8_t lock_bit(uint8_t key) {
     default: return 0;
     }
 }
+struct NamedKey {
+    std::string_view name;
+    const keys::Bytes& bytes;
+};
+const NamedKey named_keys[] = {
+    {"ctrl+break", keys::ctrl_break},
+    {"ctrl+alt+break", keys::ctrl_alt_break},
+    {"pause", keys::pause},
+    {"ctrl+numlock", keys::ctrl_num_lock},
+    {"ctrl+prtsc", keys::ctrl_prt_sc},
+    {"ctrl+c", keys::ctrl_c},
+    {"a", keys::letter_a},
+    {"space", keys::space},
+    {"shift", keys::left_shift},
+    {"capslock", keys::caps_lock},
+    {"ins", keys::insert},
+    {"alt", keys::alt},
+};
 } // namespace
+
+namespace keys {
+std::optional<Bytes> named(std::string_view name) {
+    for (const NamedKey& key : named_keys)
+        if (key.name == name) return key.bytes;
+    return std::nullopt;
+}
+
+std::string names() {
+    std::string text;
+    for (const NamedKey& key : named_keys)
+        text += (text.empty() ? "" : ", ") + std::string(key.name);
+    return text;
+}
+} // namespace keys
 
 void KeyboardSim::type_before_check(unsigned check, keys::Bytes bytes) {
     events_.push_back(Event{Trigger::before_check, check, std::move(bytes)});

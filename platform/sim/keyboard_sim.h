@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/interrupts.h"
@@ -33,6 +35,12 @@ inline const Bytes left_shift = {0x2A, 0xAA};
 inline const Bytes caps_lock = {0x3A, 0xBA};
 inline const Bytes insert = {0x52, 0xD2};
 inline const Bytes alt = {0x38, 0xB8};
+
+// The combinations above by the names a command line gives them
+// ("ctrl+break", "pause", "a", ...); nothing for an unknown name.
+std::optional<Bytes> named(std::string_view name);
+// Those names, for a help text.
+std::string names();
 } // namespace keys
 
 class KeyboardSim {

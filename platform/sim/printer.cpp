@@ -11,6 +11,15 @@ bool names_printer(const char* dos_name) {
     return name == "LPT1" || name == "PRN";
 }
 
+std::optional<PrinterState> printer_state_named(std::string_view name) {
+    if (name == "ready") return PrinterState::ready;
+    if (name == "not-ready") return PrinterState::not_ready;
+    if (name == "out-of-paper") return PrinterState::out_of_paper;
+    if (name == "fault") return PrinterState::fault;
+    if (name == "absent") return PrinterState::absent;
+    return std::nullopt;
+}
+
 Printer::WriteOutcome Printer::write(const uint8_t* bytes, uint16_t count, bool raw) {
     constexpr bool character_device = true;
     switch (state_) {

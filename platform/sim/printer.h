@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/interrupts.h"
 
 namespace vorni::sim {
 
 enum class PrinterState : uint8_t { ready, not_ready, out_of_paper, fault, absent };
+
+// "ready", "not-ready", "out-of-paper", "fault" or "absent"; nothing for
+// another name.
+std::optional<PrinterState> printer_state_named(std::string_view name);
 
 // True for the DOS device names of the first printer ("LPT1", "PRN", in any
 // case, with an optional colon).

@@ -3,6 +3,7 @@
 // console showed and exits with the program's exit code.
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -45,8 +46,29 @@ int run(const vorni::tool::SimSettings& settings) {
                                                     : vorni::sim::FontPage::cp737);
     machine.vga().keep_frames(settings.frames_dir.has_value());
 
+    for (const vorni::tool::KeySetting& key : settings.keys) {
+        const vorni::sim::keys::Bytes bytes = *vorni::sim::keys::named(key.name);
+        switch (key.when) {
+        case vorni::tool::KeySetting::When::before_check:
+            machine.keyboard_sim().type_before_check(unsigned(key.at), bytes);
+            break;
+        case vorni::tool::KeySetting::When::after_ticks:
+            machine.keyboard_sim().type_after_ticks(key.at, bytes);
+            break;
+        case vorni::tool::KeySetting::When::while_paused:
+            machine.keyboard_sim().type_while_paused(bytes);
+            break;
+        }
+    }
+    machine.printer().set_state(*vorni::sim::printer_state_named(settings.printer));
     const vorni::sim::RunResult result = machine.run();
     if (settings.frames_dir) write_frames(machine.vga(), *settings.frames_dir);
+    if (settings.printout) {
+        std::ofstream printout(*settings.printout, std::ios::binary);
+        printout << machine.printer().printed();
+        if (!printout)
+            std::fprintf(stderr, "vorni-sim: cannot write %s\n", settings.printout->c_str());
+    }
 
     for (const vorni::tool::DriveMount& drive : settings.drives)
         machine.unmount_to(drive.letter, drive.host_dir);

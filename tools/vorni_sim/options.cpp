@@ -5,6 +5,9 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/sim/keyboard_sim.h"
+#include "platform/sim/printer.h"
+
 namespace vorni::tool {
 
 namespace {
@@ -93,6 +96,43 @@ std::string apply_font(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// "40:ctrl+break" before action check 40, "t5:ctrl+prtsc" after 5 ticks,
+// "paused:a" while the run is paused.
+std::string apply_key(SimSettings& settings, std::string_view value) {
+    const std::string wrong = "--key takes WHEN:KEY with WHEN a check number, tTICKS or paused";
+    const size_t colon = value.find(':');
+    if (colon == value.npos) return wrong;
+    const std::string_view when = value.substr(0, colon);
+    KeySetting key;
+    key.name = std::string(value.substr(colon + 1));
+    if (!sim::keys::named(key.name))
+        return "--key: unknown key " + key.name + "; keys are " + sim::keys::names();
+    if (when == "paused") {
+        key.when = KeySetting::When::while_paused;
+    } else {
+        const bool ticks = !when.empty() && when.front() == 't';
+        const std::optional<unsigned> at = read_number(when.substr(ticks ? 1 : 0), 9);
+        if (!at || (!ticks && *at == 0)) return wrong;
+        key.when = ticks ? KeySetting::When::after_ticks : KeySetting::When::before_check;
+        key.at = *at;
+    }
+    settings.keys.push_back(key);
+    return {};
+}
+
+std::string apply_printer(SimSettings& settings, std::string_view value) {
+    if (!sim::printer_state_named(value))
+        return "--printer takes ready, not-ready, out-of-paper, fault or absent";
+    settings.printer = std::string(value);
+    return {};
+}
+
+std::string apply_printout(SimSettings& settings, std::string_view value) {
+    if (value.empty()) return "--printout takes a host file name";
+    settings.printout = std::filesystem::path(value);
+    return {};
+}
+
 std::string apply_help(SimSettings& settings, std::string_view) {
     settings.help = true;
     return {};
@@ -113,6 +153,13 @@ constexpr OptionRow options[] = {
      "vga (default), no-mode-12h (a VGA without mode 12h) or ega (no VGA BIOS)", apply_display},
     {"--font", "PAGE", "the BIOS font: cp737 (default) or cp437, as a stock VGA BIOS draws",
      apply_font},
+    {"--key", "WHEN:KEY",
+     "types KEY before action check WHEN, after tTICKS clock ticks or while paused (may "
+     "repeat), e.g. 40:ctrl+break, t5:pause, paused:a",
+     apply_key},
+    {"--printer", "STATE", "LPT1 is ready (default), not-ready, out-of-paper, fault or absent",
+     apply_printer},
+    {"--printout", "FILE", "what LPT1 printed goes into the host file FILE", apply_printout},
     {"--help", "", "show this text", apply_help},
 };
 

@@ -21,6 +21,15 @@ struct DosVersionSetting {
     uint8_t minor = 0; // as DOS counts it: 2.1 is minor 10
 };
 
+// One key typed on the script: before action check `at`, at the first action
+// check once the clock has moved `at` ticks, or while the run is paused.
+struct KeySetting {
+    enum class When : uint8_t { before_check, after_ticks, while_paused };
+    When when = When::before_check;
+    uint64_t at = 0;
+    std::string name; // as sim::keys::named takes it
+};
+
 // Everything the command line asks of one run.
 struct SimSettings {
     std::vector<DriveMount> drives;
@@ -32,6 +41,9 @@ struct SimSettings {
     std::optional<std::filesystem::path> frames_dir; // PNG pictures of the screen go here
     std::string display = "vga";                     // vga, no-mode-12h or ega
     std::string font = "cp737";                      // cp737 or cp437
+    std::vector<KeySetting> keys;
+    std::string printer = "ready";                 // as sim::printer_state_named takes it
+    std::optional<std::filesystem::path> printout; // what LPT1 printed goes here
     bool help = false;
 };
 

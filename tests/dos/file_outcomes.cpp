@@ -227,6 +227,30 @@ void write_file_outcomes() {
     print("\r\n");
     close_all();
     outcome("open-created-readonly", dos_open("\\P\\TMP\\NEWRO.DAT", write_only).error);
+    // A disk that fills: the write that does not fit stores part of it and
+    // reports no error, the next stores nothing, still without an error.
+    char full_name[] = "?:\\FULL.DAT";
+    full_name[0] = across[0];
+    DosResult<FileHandle> full = dos_create(full_name, 0);
+    static char chunk[4096];
+    DosResult<uint16_t> stored{};
+    for (int n = 0; n < 2000; ++n) {
+        stored = dos_write(full.value, chunk, sizeof chunk);
+        if (!stored.ok() || stored.value < sizeof chunk) break;
+    }
+    print("write-filling ");
+    print_number(uint16_t(stored.error));
+    print(" ");
+    print_number(stored.value < sizeof chunk);
+    print("\r\n");
+    stored = dos_write(full.value, chunk, 1);
+    print("write-full ");
+    print_number(uint16_t(stored.error));
+    print(" ");
+    print_number(stored.value);
+    print("\r\n");
+    (void)dos_close(full.value);
+    outcome("delete-full", dos_delete(full_name).error);
     // Hidden files: created over, renamed, deleted.
     outcome("create-hidden", dos_create("\\P\\HID.DAT", 0).error);
     close_all();

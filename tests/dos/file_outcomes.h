@@ -12,7 +12,8 @@
 //   \P\PATH.DAT  \P\RO.DAT (read-only)  \P\HID.DAT (hidden)  \P\TMP\
 //   \P\DOWN\ A01.ZIP ABCD.ZIP B2.ZIP README U401.ZIP VORNI VORNI040.EXE
 //            VORNIVRS.TMP X.Z  (in this directory order)
-// and a second drive, for the rename across drives.
+// and a second, empty drive with less than 8 MB free, for the rename across
+// drives and a file that fills it.
 
 namespace vorni {
 

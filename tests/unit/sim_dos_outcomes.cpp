@@ -32,6 +32,7 @@ TEST(DosOutcomes, TheSimulatedPcAnswersAsFreeDos) {
     sim::Machine machine;
     sim::FileSystem& fs = machine.fs();
     fs.add_drive('D');
+    fs.set_free_bytes('D', 720 * 1024);
     // The tree in FreeDOS's directory order (see file_outcomes.h).
     fs.make_directory("C:\\P\\TMP");
     fs.make_directory("C:\\P\\DOWN");

@@ -26,7 +26,9 @@ Text last_three(Text t) {
 }
 } // namespace
 
+// Each step gives back the string space its lines took.
 void install_module(Text name) {
+    StringScope lines;
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
     run_line(join(text("copy "), tmp_dir, name, text(".exe "), destination));
@@ -44,6 +46,7 @@ void route_staged_file(Text file) {
         {"txt", &txt_dir}, {"dat", &dat_dir}, {"bmp", &dwg_dir},
         {"jpg", &man_dir}, {"bat", &bat_dir},
     };
+    StringScope lines;
     require_plain_path(base_path);
     for (const Route& route : routes)
         if (last_three(file).equals(route.ending))
@@ -53,11 +56,13 @@ void route_staged_file(Text file) {
 }
 
 void purge_archives(Text archive_dir) {
+    StringScope lines;
     require_plain_path(archive_dir);
     run_line(join(text("del "), archive_dir, text("???.zip")));
 }
 
 void remove_own_files() {
+    StringScope lines;
     run_line(text("del vorni*.*"));
 }
 

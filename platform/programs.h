@@ -23,9 +23,10 @@ struct FileControlBlock {
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
                              bool& drive_invalid);
 
-// A command tail: length byte, up to 126 characters, carriage return.
+// A command tail: length byte, up to 127 characters, carriage return (a
+// 124-character command line with its "/C " has 127).
 struct CommandTail {
-    uint8_t bytes[128];
+    uint8_t bytes[129];
 };
 
 // The command tail this program was started with (PSP:80h): length byte,

@@ -52,8 +52,9 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
 }
 
 CommandTail own_command_tail() {
-    CommandTail tail;
-    for (uint16_t i = 0; i < sizeof tail.bytes; ++i)
+    CommandTail tail{};
+    constexpr uint16_t psp_tail_bytes = 0x100 - psp_command_tail;
+    for (uint16_t i = 0; i < psp_tail_bytes; ++i)
         tail.bytes[i] = dos::far_byte(own_segment(), static_cast<uint16_t>(psp_command_tail + i));
     return tail;
 }

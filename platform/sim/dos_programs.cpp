@@ -66,7 +66,7 @@ const uint8_t* parse_field(const uint8_t* p, uint8_t* field, int width) {
 }
 
 std::string tail_text(const CommandTail& tail) {
-    const uint8_t length = tail.bytes[0] < 126 ? tail.bytes[0] : 126;
+    const uint8_t length = tail.bytes[0] < 127 ? tail.bytes[0] : 127;
     return std::string(reinterpret_cast<const char*>(tail.bytes + 1), length);
 }
 
@@ -131,7 +131,7 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
 CommandTail own_command_tail() {
     CommandTail tail{};
     const std::string& text = Machine::current().command_tail();
-    const size_t length = text.size() < 126 ? text.size() : 126;
+    const size_t length = text.size() < 127 ? text.size() : 127;
     tail.bytes[0] = uint8_t(length);
     std::copy(text.begin(), text.begin() + long(length), tail.bytes + 1);
     tail.bytes[1 + length] = 0x0D;

@@ -56,8 +56,16 @@ void Faults::cut_power_after(uint64_t call) {
     power_cut_after_ = call;
 }
 
+Fault fault_at_call(const std::vector<ServiceId>& calls_made, uint64_t call, DosError error) {
+    const ServiceId service = calls_made.at(call - 1);
+    unsigned nth = 0;
+    for (uint64_t i = 0; i < call; ++i) nth += calls_made[i] == service;
+    return Fault{service, nth, FaultRepeat::once, error, {}, {}};
+}
+
 FaultOutcome Faults::enter(ServiceId service) {
     ++calls_;
+    calls_made_.push_back(service);
     const unsigned nth = ++calls_per_service_[uint8_t(service)];
     FaultOutcome outcome;
     for (Armed& armed : faults_) {
@@ -77,6 +85,7 @@ FaultOutcome Faults::enter(ServiceId service) {
 
 void Faults::count(ServiceId service) {
     ++calls_;
+    calls_made_.push_back(service);
     ++calls_per_service_[uint8_t(service)];
 }
 

@@ -84,6 +84,10 @@ struct PowerCut {
     uint64_t after_call = 0;
 };
 
+// The fault that fails call `call` (from 1) of a run whose calls were
+// `calls_made`, once, with `error`: how a sweep fails each call in turn.
+Fault fault_at_call(const std::vector<ServiceId>& calls_made, uint64_t call, DosError error);
+
 class Faults {
   public:
     FaultId add(const Fault& fault);
@@ -95,8 +99,9 @@ class Faults {
     // Stops the machine (throws PowerCut) right after service call `call`
     // (global count, from 1) has done its work.
     void cut_power_after(uint64_t call);
-    // INT 21h service calls made so far.
+    // INT 21h service calls made so far, and which service each was.
     uint64_t calls() const { return calls_; }
+    const std::vector<ServiceId>& calls_made() const { return calls_made_; }
 
     // Called by every service at its start: counts the call and says whether
     // it fails.
@@ -114,6 +119,7 @@ class Faults {
     std::vector<Armed> faults_;
     std::vector<unsigned> calls_per_service_ = std::vector<unsigned>(256, 0);
     uint64_t calls_ = 0;
+    std::vector<ServiceId> calls_made_;
     std::optional<uint64_t> power_cut_after_;
 };
 

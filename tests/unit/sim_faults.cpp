@@ -124,4 +124,31 @@ TEST_F(Faults, ThePowerCutStopsTheMachineAfterTheGivenCall) {
     EXPECT_EQ(machine.faults().calls(), before + 2);
 }
 
+// A sweep step: a first run names every call, a second run fails the kth.
+TEST(FaultSweep, FailsExactlyTheCallItNames) {
+    const auto program = [] {
+        DosResult<FileHandle> created = dos_create("C:\\B.DAT", 0);
+        (void)dos_write(created.value, "ab", 2);
+        (void)dos_close(created.value);
+        DosResult<FileHandle> opened = dos_open("C:\\B.DAT", FileAccess::read_only);
+        (void)dos_close(opened.value);
+    };
+    std::vector<ServiceId> calls;
+    {
+        sim::Machine machine;
+        machine.run_function(program);
+        calls = machine.faults().calls_made();
+    }
+    ASSERT_EQ(calls, (std::vector<ServiceId>{ServiceId::create, ServiceId::write, ServiceId::close,
+                                             ServiceId::open, ServiceId::close}));
+    sim::Machine machine;
+    // The second close is the fifth call.
+    sim::FaultId fault =
+        machine.faults().add(sim::fault_at_call(calls, 5, DosError::invalid_handle));
+    machine.run_function(program);
+    EXPECT_EQ(machine.faults().hits(fault), 1u);
+    EXPECT_TRUE(machine.trace().contains("21h/3Eh close handle 5 -> error 6"));
+    EXPECT_EQ(machine.trace().lines().size(), 5u);
+}
+
 } // namespace

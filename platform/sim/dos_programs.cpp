@@ -5,6 +5,7 @@
 // program's place and its exit code ends the process.
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/programs.h"
 #include "platform/sim/file_io.h"
 #include "platform/sim/machine.h"
@@ -189,7 +190,7 @@ void replace_program(const MainProgram& program) {
     Machine& machine = Machine::current();
     MemoryArena& memory = machine.memory();
     // A damaged chain shows in the question about the largest block.
-    if (memory.allocate(0xFFFF).error == DosError::arena_trashed) dos_end_process(7);
+    if (dos_allocate(0xFFFF).error == DosError::arena_trashed) dos_end_process(7);
 
     Found found = find_program(machine, program.full_name);
     const std::string environment = environment_block(machine, found.full_name);

@@ -1,0 +1,201 @@
+// The hand-off: the checks reported through the failure stop, the main
+// program started in the upgrade program's place with its command tail,
+// environment and control blocks, and the late failures that end the
+// process with a bare code or the loader's message.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/text.h"
+#include "install/hand_off.h"
+#include "platform/sim/machine.h"
+#include "tests/unit/install_support.h"
+#include "upgrade/handlers.h"
+
+namespace vorni::test {
+namespace {
+
+// An MZ header of 28 bytes (one 512-byte page of which 16 bytes are used,
+// a 2-paragraph header, `min_extra` paragraphs more), then the image.
+std::string exe_file(uint16_t min_extra = 0x10) {
+    std::string file = "MZ";
+    for (uint16_t word : {uint16_t(0x10), uint16_t(1), uint16_t(0), uint16_t(2), min_extra,
+                          uint16_t(0xFFFF), uint16_t(0), uint16_t(0x100), uint16_t(0), uint16_t(0),
+                          uint16_t(0), uint16_t(0x1C), uint16_t(0)}) {
+        file += char(word & 0xFF);
+        file += char(word >> 8);
+    }
+    return file + std::string(4, '\0') + "image";
+}
+
+struct HandOffRun {
+    sim::RunResult result;
+    std::optional<sim::ProgramStart> started;
+};
+
+// Hands off to `path` with the program's handlers in; `registered` is the
+// name under which a main program ending with exit code 9 is known.
+HandOffRun hand_off_to(const std::string& path, const std::string& registered,
+                       const std::function<void(sim::Machine&)>& prepare = {}) {
+    sim::Machine machine;
+    lay_out_suite(machine);
+    HandOffRun run;
+    machine.programs().add(registered, [&](sim::Machine&, const sim::ProgramStart& start) {
+        run.started = start;
+        return uint8_t(9);
+    });
+    if (prepare) prepare(machine);
+    run.result = machine.run_function([&] {
+        take_program_memory();
+        hand_off(text(path.c_str()));
+    });
+    return run;
+}
+
+struct CheckCase {
+    const char* what;
+    std::string path;
+    std::string file; // made when not empty
+    std::optional<DosError> open_fault;
+    std::string message;
+};
+
+TEST(HandOff, TheProgramFileIsCheckedWhileTheUpgradeProgramIsWhole) {
+    // 13 directories of 8 characters: 120 characters before the last part.
+    std::string deep = "C:\\";
+    for (int i = 0; i < 13; ++i) deep += std::string(8, char('A' + i)) + "\\";
+    const std::string name_124 = deep + "NNNN";
+    const CheckCase cases[] = {
+        {"missing", "C:\\SUITE\\TOVRIKAN.EXE", "", std::nullopt, "File not found"},
+        {"its directory missing", "C:\\NODIR\\TOVRIKAN.EXE", "", std::nullopt, "File not found"},
+        {"an unknown drive", "Q:\\SUITE\\TOVRIKAN.EXE", "", std::nullopt, "Device unavailable"},
+        {"a wildcard", "C:\\SUITE\\TOVRI*.EXE", "", std::nullopt, "Bad file name"},
+        {"another extension", "C:\\SUITE\\TOVRIKAN.BAT", "C:\\SUITE\\TOVRIKAN.BAT", std::nullopt,
+         "Bad file mode"},
+        {"access denied", "C:\\SUITE\\TOVRIKAN.EXE", "C:\\SUITE\\TOVRIKAN.EXE",
+         DosError::access_denied, "Path/File access error"},
+        {"no free handle", "C:\\SUITE\\TOVRIKAN.EXE", "C:\\SUITE\\TOVRIKAN.EXE",
+         DosError::too_many_open_files, "Too many files"},
+        {"129 characters with .EXE", name_124 + "N", "", std::nullopt, "Bad file name"},
+        {"128 characters with .EXE", name_124, "", std::nullopt, "File not found"},
+    };
+    for (const CheckCase& c : cases) {
+        HandOffRun run = hand_off_to(c.path, "C:\\SUITE\\TOVRIKAN.EXE", [&](sim::Machine& m) {
+            if (!c.file.empty()) m.fs().write_file(c.file, exe_file());
+            if (c.open_fault)
+                m.faults().add(
+                    sim::Fault{sim::ServiceId::open, 1, sim::FaultRepeat::once, *c.open_fault});
+        });
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run.result.exit_code, 255);
+        EXPECT_EQ(run.result.console.rfind("\r\n" + c.message + " in line ", 0), 0u)
+            << run.result.console;
+        EXPECT_FALSE(run.started);
+    }
+}
+
+TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndControlBlocksAndItsCodeEndsTheProcess) {
+    HandOffRun run =
+        hand_off_to("C:\\SUITE\\tovrikan.exe", "C:\\SUITE\\TOVRIKAN.EXE", [](sim::Machine& m) {
+            m.fs().write_file("C:\\SUITE\\TOVRIKAN.EXE", exe_file());
+            m.set_command_tail(" alpha Q:beta.txt /x");
+            m.set_environment({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"});
+        });
+    ASSERT_TRUE(run.started) << run.result.console;
+    EXPECT_EQ(run.result.exit_code, 9);
+    EXPECT_EQ(run.result.console, "");
+    const sim::ProgramStart& start = *run.started;
+    EXPECT_EQ(start.name, "C:\\SUITE\\TOVRIKAN.EXE");
+    EXPECT_TRUE(start.in_place);
+    EXPECT_FALSE(start.memory_image);
+    EXPECT_EQ(start.tail, " alpha Q:beta.txt /x");
+    EXPECT_EQ(start.environment,
+              (std::vector<std::string>{"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"}));
+    const std::array<uint8_t, 16> first{0,   'A', 'L', 'P', 'H', 'A', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', 0,   0,   0,   0};
+    const std::array<uint8_t, 16> second{17,  'B', 'E', 'T', 'A', ' ', ' ', ' ',
+                                         ' ', 'T', 'X', 'T', 0,   0,   0,   0};
+    EXPECT_EQ(start.first_block, first);
+    EXPECT_EQ(start.second_block, second);
+    EXPECT_EQ(start.entry_ax, 0xFF00); // drive Q does not exist
+}
+
+struct NameCase {
+    std::string path;
+    std::string file; // as DOS keeps it, which is the name the program starts as
+    bool memory_image;
+};
+
+TEST(HandOff, ANameWithoutExtensionGetsExeAndAFileWithoutMzIsAMemoryImage) {
+    const NameCase cases[] = {
+        {"C:\\SUITE\\PROG", "C:\\SUITE\\PROG.EXE", false},
+        {"C:\\SUITE\\PROG.", "C:\\SUITE\\PROG", false},
+        {"C:\\SUITE\\PROG.COM", "C:\\SUITE\\PROG.COM", true},
+        {"C:\\SUITE\\PROG.EXE", "C:\\SUITE\\PROG.EXE", true},
+    };
+    for (const NameCase& c : cases) {
+        const std::string bytes =
+            c.memory_image ? std::string("\xB8\x09\x4C\xCD\x21", 5) : exe_file();
+        HandOffRun run =
+            hand_off_to(c.path, c.file, [&](sim::Machine& m) { m.fs().write_file(c.file, bytes); });
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(run.started) << run.result.console;
+        EXPECT_EQ(run.started->name, c.file);
+        EXPECT_EQ(run.started->memory_image, c.memory_image);
+        EXPECT_EQ(run.result.exit_code, 9);
+    }
+}
+
+struct LateCase {
+    const char* what;
+    std::function<void(sim::Machine&)> prepare;
+    int exit_code;
+    std::string console;
+};
+
+TEST(HandOff, LateFailuresEndTheProcessWithoutTheFailureStop) {
+    const LateCase cases[] = {
+        {"damaged memory chain",
+         [](sim::Machine& m) {
+             m.faults().add(sim::Fault{sim::ServiceId::allocate, 1, sim::FaultRepeat::once,
+                                       DosError::arena_trashed});
+         },
+         7, ""},
+        {"too big for the memory",
+         [](sim::Machine& m) { m.fs().write_file("C:\\SUITE\\TOVRIKAN.EXE", exe_file(0xF000)); }, 8,
+         ""},
+        {"bad format",
+         [](sim::Machine& m) {
+             m.faults().add(sim::Fault{sim::ServiceId::execute, 1, sim::FaultRepeat::once,
+                                       DosError::bad_format});
+         },
+         255, "\r\nrun-time error R6006\r\n- bad format on exec\r\n"},
+        {"bad environment",
+         [](sim::Machine& m) {
+             m.faults().add(sim::Fault{sim::ServiceId::execute, 1, sim::FaultRepeat::once,
+                                       DosError::bad_environment});
+         },
+         255, "\r\nrun-time error R6007\r\n- bad environment on exec\r\n"},
+        {"any other load error",
+         [](sim::Machine& m) {
+             m.faults().add(sim::Fault{sim::ServiceId::execute, 1, sim::FaultRepeat::once,
+                                       DosError::not_enough_memory});
+         },
+         255, "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n"},
+    };
+    for (const LateCase& c : cases) {
+        HandOffRun run =
+            hand_off_to("C:\\SUITE\\TOVRIKAN.EXE", "C:\\SUITE\\TOVRIKAN.EXE", [&](sim::Machine& m) {
+                m.fs().write_file("C:\\SUITE\\TOVRIKAN.EXE", exe_file());
+                c.prepare(m);
+            });
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run.result.exit_code, c.exit_code);
+        EXPECT_EQ(run.result.console, c.console);
+        EXPECT_FALSE(run.started);
+    }
+}
+
+} // namespace
+} // namespace vorni::test

@@ -50,7 +50,8 @@ WholeRun run_upgrade(const std::string& cwd) {
                                  m.vga().mode(),
                                  m.ctrl_break_checking(),
                                  {m.vector(0x00), m.vector(0x04), m.vector(0x23), m.vector(0x24)},
-                                 m.fs().exists(cwd + "\\VORNI040.EXE")};
+                                 m.fs().exists(cwd + "\\VORNI040.EXE"),
+                                 m.fs().exists("C:\\SUITE\\_TMP\\VORNIVRS.TMP")};
         return uint8_t(3);
     });
     run.result = machine.run();

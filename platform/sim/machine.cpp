@@ -18,6 +18,9 @@ Machine::Machine() {
     for (unsigned number = 0; number < vectors_.size(); ++number)
         vectors_[number] = default_vector(uint8_t(number));
     fs_.add_drive('C');
+    // A test may call a layer of the logic without run(): it too starts
+    // from the program's fresh state.
+    detail::clear_program_state();
 }
 
 Machine::~Machine() {

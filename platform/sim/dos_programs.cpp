@@ -178,6 +178,7 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
     start.free_paragraphs = largest;
     start.image = found.bytes.value_or("");
     machine.programs().record_start(start);
+    machine.keyboard_sim().program_started(machine);
     (void)(*registered)(machine, start);
 
     (void)memory.free(program_block.value.segment);

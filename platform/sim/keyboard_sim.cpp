@@ -86,36 +86,53 @@ FarPointer KeyboardSim::handler_address(bool intercept, uint16_t program_segment
     return FarPointer{uint16_t(intercept ? 0x0300 : 0x0320), program_segment};
 }
 
-bool KeyboardSim::due(const Event& event, Machine& machine, bool idle) const {
+void KeyboardSim::type_during_command(unsigned command, keys::Bytes bytes) {
+    events_.push_back(Event{Trigger::during_command, command, std::move(bytes)});
+}
+
+bool KeyboardSim::due(const Event& event, Machine& machine, Moment moment) const {
     switch (event.trigger) {
-    case Trigger::before_check: return !idle && check_points_ >= event.at;
+    case Trigger::before_check: return moment == Moment::check && check_points_ >= event.at;
     case Trigger::after_ticks:
-        return !idle && machine.clock().elapsed_counts() / SimClock::counts_per_tick >= event.at;
-    case Trigger::while_paused: return idle;
+        return moment == Moment::check &&
+               machine.clock().elapsed_counts() / SimClock::counts_per_tick >= event.at;
+    case Trigger::while_paused: return moment == Moment::idle;
+    case Trigger::during_command: return moment == Moment::command && programs_started_ >= event.at;
     }
     return false;
+}
+
+// Delivers the events due now, in script order; while paused one key per
+// turn of the wait, so that each has its own chance to end the pause.
+void KeyboardSim::deliver_due(Machine& machine, Moment moment) {
+    while (!events_.empty() && due(events_.front(), machine, moment)) {
+        const Event event = events_.front();
+        events_.pop_front();
+        for (uint8_t byte : event.bytes) deliver(machine, byte);
+        if (moment == Moment::idle) return;
+    }
 }
 
 void KeyboardSim::check_point(Machine& machine) {
     ++check_points_;
     trace_before_check_.push_back(machine.trace().lines().size());
-    while (!events_.empty() && due(events_.front(), machine, false)) {
-        const Event event = events_.front();
-        events_.pop_front();
-        for (uint8_t byte : event.bytes) deliver(machine, byte);
-    }
+    deliver_due(machine, Moment::check);
 }
 
 void KeyboardSim::idle(Machine& machine) {
-    if (!events_.empty() && due(events_.front(), machine, true)) {
+    const size_t waiting = events_.size();
+    deliver_due(machine, Moment::idle);
+    if (events_.size() != waiting) {
         idle_turns_ = 0;
-        const Event event = events_.front();
-        events_.pop_front();
-        for (uint8_t byte : event.bytes) deliver(machine, byte);
         return;
     }
     if (++idle_turns_ > idle_limit)
         throw std::runtime_error("the run is paused and no key is left to end the pause");
+}
+
+void KeyboardSim::program_started(Machine& machine) {
+    ++programs_started_;
+    deliver_due(machine, Moment::command);
 }
 
 // The keyboard interrupt: the program's hook in INT 09h sees the byte first;

@@ -53,6 +53,9 @@ class KeyboardSim {
     void type_after_ticks(uint64_t ticks, keys::Bytes bytes);
     // The bytes arrive while the run is held by a pause, in script order.
     void type_while_paused(keys::Bytes bytes);
+    // The bytes arrive while the `command`th program that the run starts
+    // (from 1) runs, the command interpreter of a command line for one.
+    void type_during_command(unsigned command, keys::Bytes bytes);
 
     // --- the BIOS of this machine -----------------------------------------
     // Whether the BIOS keyboard interrupt calls INT 15h AH=4Fh (feature byte
@@ -80,19 +83,23 @@ class KeyboardSim {
     void set_chain(FarPointer next) { chain_ = next; }
     void check_point(Machine& machine);
     void idle(Machine& machine);
+    // A program started by the run (INT 21h AX=4B00h) begins.
+    void program_started(Machine& machine);
 
     // Turns of the paused wait with no key left to come before the sim gives
     // up on the run (a test that pauses must type the key that ends it).
     static constexpr unsigned idle_limit = 100000;
 
   private:
-    enum class Trigger : uint8_t { before_check, after_ticks, while_paused };
+    enum class Trigger : uint8_t { before_check, after_ticks, while_paused, during_command };
+    enum class Moment : uint8_t { check, idle, command };
     struct Event {
         Trigger trigger;
         uint64_t at;
         keys::Bytes bytes;
     };
-    bool due(const Event& event, Machine& machine, bool idle) const;
+    bool due(const Event& event, Machine& machine, Moment moment) const;
+    void deliver_due(Machine& machine, Moment moment);
     void deliver(Machine& machine, uint8_t byte);
     void bios_takes(Machine& machine, uint8_t byte);
 
@@ -105,6 +112,7 @@ class KeyboardSim {
     keys::Bytes delivered_;
     keys::Bytes reached_bios_;
     unsigned check_points_ = 0;
+    unsigned programs_started_ = 0;
     std::vector<size_t> trace_before_check_;
     unsigned idle_turns_ = 0;
 };

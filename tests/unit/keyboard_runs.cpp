@@ -50,8 +50,18 @@ TEST(KeyboardBreak, CtrlBreakBeforeAnyActionCheckEndsTheRunThere) {
         ASSERT_GE(run.trace.size(), before);
         ASSERT_TRUE(
             std::equal(plain.trace.begin(), plain.trace.begin() + before, run.trace.begin()));
-        for (size_t i = before; i < run.trace.size(); ++i)
+        // The close-down that follows "*Break*" writes out what the files
+        // still open hold pending; that is its own part of the stop.
+        const size_t stop_text =
+            std::find_if(run.trace.begin() + before, run.trace.end(),
+                         [](const std::string& line) {
+                             return line.rfind("21h/06h console output 2Ah", 0) == 0;
+                         }) -
+            run.trace.begin();
+        for (size_t i = before; i < run.trace.size(); ++i) {
+            if (i > stop_text && run.trace[i].rfind("21h/40h", 0) == 0) continue;
             ASSERT_FALSE(is_action(run.trace[i])) << "after the break: " << run.trace[i];
+        }
         ASSERT_EQ(run.checks, check);
     }
 }
@@ -138,6 +148,23 @@ TEST(KeyboardBreak, TheWatchIsOutWhileEachCommandRuns) {
         EXPECT_NE(after.rfind(bios_handler, 0), 0u) << plain.trace[i];
     }
     EXPECT_GT(commands, 0);
+}
+
+TEST(KeyboardBreak, CtrlBreakDuringACommandIsNotThePrograms) {
+    // With the watch out, the keys typed while a command runs reach the BIOS
+    // and the command interpreter; the run itself goes on as without them.
+    const KeyedRun& plain = plain_run();
+    keys::Bytes reached_bios;
+    const KeyedRun run = keyed_run(
+        [](sim::Machine& machine) {
+            machine.keyboard_sim().type_during_command(1, keys::ctrl_break);
+            machine.keyboard_sim().type_during_command(2, keys::pause);
+        },
+        [&](sim::Machine& machine) { reached_bios = machine.keyboard_sim().reached_bios(); });
+    EXPECT_EQ(reached_bios,
+              (keys::Bytes{0x1D, 0x46, 0xC6, 0x9D, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+    EXPECT_EQ(run.result.exit_code, plain.result.exit_code);
+    EXPECT_EQ(run.trace, plain.trace);
 }
 
 // A run that pauses before check 6 and gets `while_paused` typed, one key

@@ -58,6 +58,9 @@ int run(const vorni::tool::SimSettings& settings) {
         case vorni::tool::KeySetting::When::while_paused:
             machine.keyboard_sim().type_while_paused(bytes);
             break;
+        case vorni::tool::KeySetting::When::during_command:
+            machine.keyboard_sim().type_during_command(unsigned(key.at), bytes);
+            break;
         }
     }
     machine.printer().set_state(*vorni::sim::printer_state_named(settings.printer));

@@ -97,9 +97,11 @@ std::string apply_font(SimSettings& settings, std::string_view value) {
 }
 
 // "40:ctrl+break" before action check 40, "t5:ctrl+prtsc" after 5 ticks,
-// "paused:a" while the run is paused.
+// "c2:ctrl+break" while the second command runs, "paused:a" while the run
+// is paused.
 std::string apply_key(SimSettings& settings, std::string_view value) {
-    const std::string wrong = "--key takes WHEN:KEY with WHEN a check number, tTICKS or paused";
+    const std::string wrong =
+        "--key takes WHEN:KEY with WHEN a check number, tTICKS, cCOMMAND or paused";
     const size_t colon = value.find(':');
     if (colon == value.npos) return wrong;
     const std::string_view when = value.substr(0, colon);
@@ -110,10 +112,14 @@ std::string apply_key(SimSettings& settings, std::string_view value) {
     if (when == "paused") {
         key.when = KeySetting::When::while_paused;
     } else {
-        const bool ticks = !when.empty() && when.front() == 't';
-        const std::optional<unsigned> at = read_number(when.substr(ticks ? 1 : 0), 9);
+        const char kind = when.empty() ? 0 : when.front();
+        const bool ticks = kind == 't';
+        const bool command = kind == 'c';
+        const std::optional<unsigned> at = read_number(when.substr(ticks || command ? 1 : 0), 9);
         if (!at || (!ticks && *at == 0)) return wrong;
-        key.when = ticks ? KeySetting::When::after_ticks : KeySetting::When::before_check;
+        key.when = ticks     ? KeySetting::When::after_ticks
+                   : command ? KeySetting::When::during_command
+                             : KeySetting::When::before_check;
         key.at = *at;
     }
     settings.keys.push_back(key);
@@ -154,8 +160,8 @@ constexpr OptionRow options[] = {
     {"--font", "PAGE", "the BIOS font: cp737 (default) or cp437, as a stock VGA BIOS draws",
      apply_font},
     {"--key", "WHEN:KEY",
-     "types KEY before action check WHEN, after tTICKS clock ticks or while paused (may "
-     "repeat), e.g. 40:ctrl+break, t5:pause, paused:a",
+     "types KEY before action check WHEN, after tTICKS clock ticks, while command cN runs or "
+     "while paused (may repeat), e.g. 40:ctrl+break, t5:pause, paused:a, c1:ctrl+break",
      apply_key},
     {"--printer", "STATE", "LPT1 is ready (default), not-ready, out-of-paper, fault or absent",
      apply_printer},

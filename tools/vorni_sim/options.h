@@ -22,9 +22,10 @@ struct DosVersionSetting {
 };
 
 // One key typed on the script: before action check `at`, at the first action
-// check once the clock has moved `at` ticks, or while the run is paused.
+// check once the clock has moved `at` ticks, while the run is paused, or
+// while the `at`th command the run starts runs.
 struct KeySetting {
-    enum class When : uint8_t { before_check, after_ticks, while_paused };
+    enum class When : uint8_t { before_check, after_ticks, while_paused, during_command };
     When when = When::before_check;
     uint64_t at = 0;
     std::string name; // as sim::keys::named takes it

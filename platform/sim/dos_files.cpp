@@ -345,8 +345,11 @@ DosStatus dos_set_device_info(FileHandle handle, uint16_t info) {
 }
 
 ExtendedError dos_extended_error() {
-    const ExtendedError error = Machine::current().last_error();
-    plain_service_call(ServiceId::extended_error, "", "code " + std::to_string(error.code));
+    Machine& machine = Machine::current();
+    // DOS 2 has no such function: it leaves AH as it was and clears AL.
+    const ExtendedError error =
+        machine.dos_version().major < 3 ? ExtendedError{0x5900, 0, 0, 0} : machine.last_error();
+    plain_service_call(ServiceId::extended_error, "", "code " + hex_word(error.code));
     return error;
 }
 

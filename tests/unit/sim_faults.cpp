@@ -72,6 +72,18 @@ TEST_F(Faults, ASharingViolationShowsInTheExtendedError) {
     EXPECT_TRUE(machine.trace().contains("21h/3Dh open 'C:\\A.DAT' read -> error 5"));
 }
 
+TEST_F(Faults, DosTwoHasNoExtendedError) {
+    machine.set_dos_version(2, 10);
+    machine.faults().add(Fault{ServiceId::open,
+                               1,
+                               FaultRepeat::once,
+                               DosError::access_denied,
+                               DosError::sharing_violation,
+                               {}});
+    EXPECT_EQ(dos_open("C:\\A.DAT", FileAccess::read_only).error, DosError::access_denied);
+    EXPECT_EQ(dos_extended_error().code, 0x5900);
+}
+
 TEST_F(Faults, ACriticalErrorWithoutTheProgramsHandlerFailsTheCall) {
     machine.faults().add(Fault{ServiceId::read,
                                1,

@@ -89,7 +89,9 @@ class Machine {
     void redirect_stdout(std::string_view dos_name);
     // Standard input comes from this existing file.
     void redirect_stdin(std::string_view dos_name);
-    // Keys pressed while the program waits for a key, one per wait.
+    // Keys pressed while the program waits for a key, one per wait. Keys
+    // typed before it waits go to keyboard().type_ahead(): the wait's flush
+    // discards them, so they never answer it.
     void queue_keys(std::string_view keys);
     // Conventional memory ends below this segment (default A000h, 640 KB).
     void set_memory_top(Segment top);

@@ -25,8 +25,8 @@
 #include "platform/sim/keyboard_sim.h"
 #include "platform/sim/memory_arena.h"
 #include "platform/sim/printer.h"
-#include "platform/sim/sim_clock.h"
 #include "platform/sim/program_registry.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/trace.h"
 #include "platform/sim/vga.h"
 

@@ -10,7 +10,10 @@ graphics screen is up:
           row 1 and the key prompt on row 2; after a key the start-up text
           mode is back, the exit code is 0 and no command has run.
   pause   Ctrl+Pause: the fade stands still (screenshot while paused) with
-          no start message yet; after a key the run goes on to its end.
+          no start message yet, also after Caps Lock, Shift and Ctrl+Pause;
+          after a letter the run goes on to its end.
+  pause_break  the same, ending the pause with Ctrl+Break, which only ends
+          the pause.
   ctrl_c  Ctrl+C: no effect; the run goes on to its end.
 
 break_dos320 and pause_dos320 do the same under DOS 3.20 (VER SET), where
@@ -189,7 +192,7 @@ def case_break(run):
     return errors + run.no_command_ran()
 
 
-def case_pause(run):
+def case_pause(run, ending_key="a"):
     run.wait_for_graphics()
     run.key("ctrl+Pause")
     time.sleep(1.0)
@@ -202,10 +205,13 @@ def case_pause(run):
         errors.append("the fade-in had not begun")
     if drawn_columns(pixels, 2, background):
         errors.append("the start message is shown while paused")
+    # Keys that do not end a pause.
+    for key in ("Caps_Lock", "shift", "ctrl+Pause"):
+        run.key(key)
     time.sleep(1.0)
     if run.shot("console-paused-later.png") != pixels:
         errors.append("the screen changed while paused")
-    run.key("a")
+    run.key(ending_key)
     code = run.exit_code()
     if code != 0:
         errors.append(f"exit code {code}, expected the main program's 0")
@@ -227,6 +233,7 @@ CASES = {
     "break_dos320": (case_break, (3, 20)),
     "pause": (case_pause, None),
     "pause_dos320": (case_pause, (3, 20)),
+    "pause_break": (lambda run: case_pause(run, "ctrl+Scroll_Lock"), None),
     "ctrl_c": (case_ctrl_c, None),
 }
 

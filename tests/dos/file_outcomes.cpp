@@ -190,6 +190,13 @@ void write_file_outcomes() {
     char buffer[4];
     outcome("read-writeonly-handle", dos_read(writing.value, buffer, 4).error);
     close_all();
+    FindData written{};
+    (void)dos_find_first("\\P\\W.DAT", attribute_hidden | attribute_system, written);
+    print("created-entry ");
+    print_hex(written.attribute);
+    print(" ");
+    print_number(written.size);
+    print("\r\n");
     outcome("delete-w", dos_delete("\\P\\W.DAT").error);
     outcome("read-badhandle", dos_read(99, buffer, 4).error);
     print("info-stdin ");

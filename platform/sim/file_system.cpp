@@ -155,7 +155,9 @@ void FileSystem::set_current_directory(char drive, std::string_view directory) {
     if (where.error != DosError::none || !where.entry || !where.entry->is_directory())
         throw std::runtime_error("no directory " + full);
     held->current.clear();
-    for (std::string_view part : split_path(where.full_name.substr(3)))
+    // The parts view this string, so it must outlive the loop.
+    const std::string below_root = where.full_name.substr(3);
+    for (std::string_view part : split_path(below_root))
         if (!part.empty()) held->current.emplace_back(part);
 }
 

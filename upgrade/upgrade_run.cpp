@@ -2,6 +2,7 @@
 
 #include "install/hand_off.h"
 #include "install/install_steps.h"
+#include "params/parameter_operations.h"
 #include "params/text_file.h"
 #include "upgrade/action_check.h"
 #include "upgrade/failure_stop.h"
@@ -28,14 +29,19 @@ void upgrade_run() {
     act(fade_in);
     act(read_locations);
     install_module(text(release::module_name));
+    act([] {
+        add_parameter(text(release::new_parameter_key), text(release::new_parameter_value),
+                      text(release::new_parameter_description));
+    });
     act(finish_upgrade);
     __builtin_unreachable();
 }
 
 void finish_upgrade() {
     Text new_version = act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
-    (void)new_version;
+    act([&] { set_parameter(text(release::version_key), new_version); });
     Text archive_dir;
+    act([&] { get_parameter(text(release::archive_directory_key), archive_dir); });
     purge_archives(archive_dir);
     print_line(Text());
     print_line(text(release::end_message));

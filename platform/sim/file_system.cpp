@@ -11,10 +11,11 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-// Characters DOS refuses in a name (beside the control bytes).
+// Characters DOS refuses in a name (beside the control bytes); a blank is
+// taken, as DOS's file services take it.
 bool refused_in_names(char c) {
     return uint8_t(c) < 0x20 ||
-           std::string_view(" \"/\\[]:|<>+=;,").find(c) != std::string_view::npos;
+           std::string_view("\"/\\[]:|<>+=;,").find(c) != std::string_view::npos;
 }
 
 // One field of the 11-byte form a name has in a control block: padded with

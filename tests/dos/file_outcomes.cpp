@@ -258,6 +258,16 @@ void write_file_outcomes() {
     print("\r\n");
     (void)dos_close(full.value);
     outcome("delete-full", dos_delete(full_name).error);
+    // Names: a blank, bytes from 80h up (capitals in code pages 437 and 737
+    // both, which DOS does not change), a trailing dot.
+    outcome("create-blank", dos_create("\\P\\A B.DAT", 0).error);
+    close_all();
+    outcome("create-greek", dos_create("\\P\\\x80\x8E\x90.DAT", 0).error);
+    close_all();
+    find_all("find-greek", "\\P\\\x80?\x90.*", 0);
+    outcome("delete-greek", dos_delete("\\P\\\x80\x8E\x90.DAT").error);
+    outcome("open-trailing-dot", dos_open("\\P\\DOWN\\README.", read_only).error);
+    close_all();
     // Hidden files: created over, renamed, deleted.
     outcome("create-hidden", dos_create("\\P\\HID.DAT", 0).error);
     close_all();

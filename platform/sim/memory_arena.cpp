@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 
 namespace vorni::sim {
 
@@ -11,6 +12,7 @@ void MemoryArena::reset(Segment top) {
     const Segment environment = first_control_block + 1;
     blocks_.push_back(MemoryBlock{environment, environment_paragraphs, false});
     program_segment_ = Segment(environment + environment_paragraphs + 1);
+    if (top <= program_segment_) throw std::invalid_argument("memory ends below the program");
     blocks_.push_back(MemoryBlock{program_segment_, uint16_t(top - program_segment_), false});
 }
 

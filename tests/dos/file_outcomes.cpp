@@ -266,6 +266,8 @@ void write_file_outcomes() {
     close_all();
     find_all("find-greek", "\\P\\\x80?\x90.*", 0);
     outcome("delete-greek", dos_delete("\\P\\\x80\x8E\x90.DAT").error);
+    outcome("open-wildcard-directory", dos_open("\\?\\PATH.DAT", read_only).error);
+    find_all("find-wildcard-directory", "\\P*\\*.*", 0);
     outcome("open-trailing-dot", dos_open("\\P\\DOWN\\README.", read_only).error);
     close_all();
     // Hidden files: created over, renamed, deleted.

@@ -11,6 +11,7 @@ import subprocess
 from pathlib import Path
 
 from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines
+from exit_file import read_exit_file
 from scenario import EngineRun
 
 ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
@@ -93,13 +94,3 @@ class DosboxXEngine:
             return None, output.decode(errors="replace")
         return process.returncode, output.decode(errors="replace")
 
-
-def read_exit_file(exit_file: Path, log: str) -> EngineRun:
-    """The code the batch file's IF ERRORLEVEL ladder wrote."""
-    if not exit_file.exists():
-        return EngineRun(None, f"the batch file wrote no exit code\n{log}")
-    text = exit_file.read_text(errors="replace").strip()
-    try:
-        return EngineRun(int(text), log)
-    except ValueError:
-        return EngineRun(None, f"unreadable exit code {text!r}\n{log}")

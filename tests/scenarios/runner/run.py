@@ -21,6 +21,7 @@ sys.dont_write_bytecode = True  # the runner lives in the source tree
 import scenario as scenarios  # noqa: E402
 from engine_dosbox import DosboxEngine
 from engine_dosboxx import DosboxXEngine
+from engine_freedos import FreedosEngine
 from engine_sim import SimEngine
 
 HERE = Path(__file__).resolve().parent
@@ -56,7 +57,7 @@ def main() -> int:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", help="scenario folders to play (default: all)")
-    parser.add_argument("--engine", action="append", choices=["sim", "dosbox", "dosboxx"],
+    parser.add_argument("--engine", action="append", choices=["sim", "dosbox", "dosboxx", "freedos"],
                         help="engine to play on, may repeat (default: all)")
     parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
     parser.add_argument("--dos-exe", default=SOURCE_ROOT / "build/dos/VORNI040.EXE", type=Path)
@@ -70,6 +71,7 @@ def make_engines(options):
         "sim": SimEngine(options.vorni_sim),
         "dosbox": DosboxEngine(options.dos_exe),
         "dosboxx": DosboxXEngine(options.dos_exe),
+        "freedos": FreedosEngine(options.dos_exe),
     }
     return [engines[name] for name in (options.engine or engines)]
 
@@ -82,7 +84,10 @@ def scenario_folders(names):
 
 def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     """Runs one scenario on one engine in fresh drives under work."""
-    reason = case.skip_reason(engine.name)
+    # An engine that needs test data kept outside the repository (the FreeDOS
+    # floppy) skips every scenario without it, and says so.
+    engine_skip = getattr(engine, "skip_reason", None)
+    reason = case.skip_reason(engine.name) or (engine_skip() if engine_skip else None)
     if reason:
         return "SKIP", [reason]
     problem = engine.problem()

@@ -1,0 +1,160 @@
+"""FreeDOS booted in qemu-system-i386: a real DOS kernel and command
+interpreter (FreeCOM) running the real VORNI040.EXE.
+
+A scratch copy of the FreeDOS boot floppy gets an AUTOEXEC.BAT that sets the
+scenario's environment, calls D:\\RUN.BAT (the batch file of the DOSBox
+engine: standard output to D:\\OUT.TXT, the exit code through the IF
+ERRORLEVEL ladder to D:\\EXIT.TXT) and then starts a tiny program that resets
+the machine through the keyboard controller, which ends qemu (-no-reboot).
+Drives C and D are raw hard disk images, one FAT16 partition each, filled from
+the run's host directories and read back into them afterwards.
+
+The floppy image is test data kept outside the repository: FREEDOS_IMG or
+../shared/dos/freedos722.img beside the source tree. Without it every FreeDOS
+run is skipped, and says why."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+import fat_disk
+from engine_dosbox import BATCH_FILE, EXIT_FILE, batch_lines
+from exit_file import read_exit_file
+from scenario import EngineRun
+
+SOURCE_ROOT = Path(__file__).resolve().parents[3]
+DEFAULT_IMAGE = SOURCE_ROOT.parent / "shared" / "dos" / "freedos722.img"
+QEMU = "qemu-system-i386"
+MEMORY_MB = 16
+DISK_CYLINDERS = 32  # 16 MB each: FAT16, as a hard disk of the time
+
+# Small programs of the engine's own, assembled from tests/engines/freedos at
+# the first run and placed on the floppy: the reset that ends qemu, and the
+# fix-up of the video BIOS's mode list (see vga_modes.s).
+HELPER_DIR = SOURCE_ROOT / "tests" / "engines" / "freedos"
+HELPERS = {"RESET.COM": "reset.s", "VGAMODES.COM": "vga_modes.s"}
+
+# The floppy's own CONFIG.SYS (HIMEM, FILES=20, FreeCOM as the shell), written
+# out so that a DOS version can be added: the kernel reports what VERSION= says.
+CONFIG_LINES = [
+    "SWITCHES=/N",
+    "DOS=HIGH",
+    "DEVICE=\\FDOS\\HIMEM.EXE",
+    "FILES=20",
+    "BUFFERS=20",
+    "SHELL=A:\\COMMAND.COM /E:512 /P",
+]
+
+
+def image_path() -> Path:
+    return Path(os.environ.get("FREEDOS_IMG") or DEFAULT_IMAGE)
+
+
+class FreedosEngine:
+    name = "freedos"
+
+    def __init__(self, dos_exe: Path, image: Path | None = None):
+        self.dos_exe = dos_exe
+        self.image = image or image_path()
+        self.helpers = {}  # name -> bytes, once assembled
+
+    def skip_reason(self) -> str | None:
+        if not self.image.is_file():
+            return f"no FreeDOS boot floppy at {self.image} (set FREEDOS_IMG to play the scenarios on FreeDOS)"
+        return None
+
+    def problem(self) -> str | None:
+        if not self.dos_exe.is_file():
+            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
+        for tool, package in ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils")):
+            if not shutil.which(tool):
+                return f"{tool} is not installed (apt-get install {package})"
+        return None
+
+    def program_bytes(self) -> bytes:
+        return self.dos_exe.read_bytes()
+
+    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+        (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))
+        floppy, disk_c, disk_d = work / "a.img", work / "c.img", work / "d.img"
+        try:
+            self.make_floppy(floppy, scenario)
+            fat_disk.make_disk(disk_c, drive_c, DISK_CYLINDERS)
+            fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
+        except fat_disk.DiskError as error:
+            return EngineRun(None, f"could not build the disks: {error}")
+        command = [
+            QEMU, "-m", str(MEMORY_MB),
+            "-drive", f"file={floppy},format=raw,if=floppy,index=0",
+            "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
+            "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
+            "-boot", "a", "-display", "none", "-no-reboot",
+            "-serial", "none", "-parallel", "none", "-monitor", "none",
+        ]
+        try:
+            done = subprocess.run(command, capture_output=True, timeout=timeout_s, cwd=work)
+        except subprocess.TimeoutExpired:
+            return EngineRun(None, f"FreeDOS did not end within {timeout_s:g} s")
+        log = (done.stdout + done.stderr).decode(errors="replace")
+        if done.returncode != 0:
+            return EngineRun(None, f"qemu failed (status {done.returncode})\n{log}")
+        try:
+            fat_disk.read_disk(disk_c, drive_c)
+            fat_disk.read_disk(disk_d, drive_d)
+        except fat_disk.DiskError as error:
+            return EngineRun(None, f"could not read the disks back: {error}\n{log}")
+        return read_exit_file(drive_d / EXIT_FILE, log)
+
+    def make_floppy(self, floppy: Path, scenario) -> None:
+        shutil.copyfile(self.image, floppy)
+        files = {
+            "CONFIG.SYS": config_lines(scenario),
+            "AUTOEXEC.BAT": autoexec_lines(scenario),
+        }
+        for name, lines in files.items():
+            (floppy.parent / name).write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+        for name, program in self.helper_programs().items():
+            (floppy.parent / name).write_bytes(program)
+        for name in (*files, *HELPERS):
+            fat_disk.mtools_command(["mcopy", "-o", "-i", str(floppy), str(floppy.parent / name), f"::{name}"])
+
+
+    def helper_programs(self) -> dict[str, bytes]:
+        if not self.helpers:
+            with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
+                self.helpers = {name: assemble_com(HELPER_DIR / source, Path(scratch))
+                                for name, source in HELPERS.items()}
+        return self.helpers
+
+
+def assemble_com(source: Path, scratch: Path) -> bytes:
+    """A .COM program from 16-bit assembly, loaded at offset 100h."""
+    obj, com = scratch / (source.stem + ".o"), scratch / (source.stem + ".com")
+    subprocess.run(["as", "--32", "-o", str(obj), str(source)], check=True, capture_output=True)
+    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", "-e", "_start",
+                    "-o", str(com), str(obj)], check=True, capture_output=True)
+    return com.read_bytes()
+
+
+def config_lines(scenario) -> list[str]:
+    lines = list(CONFIG_LINES)
+    if scenario.dos_version:
+        lines.append("VERSION={}.{:02d}".format(*scenario.dos_version))
+    return lines
+
+
+def autoexec_lines(scenario) -> list[str]:
+    lines = ["@echo off"]
+    for name, value in scenario.env.items():
+        lines.append(f"set {name}={'' if value is None else value}")
+    return lines + ["A:\\VGAMODES.COM", f"call D:\\{BATCH_FILE}", "A:\\RESET.COM"]
+
+
+def freedos_batch_lines(scenario) -> str:
+    """The DOSBox engine's batch file with the redirection written against the
+    program's name: FreeCOM keeps the blank before ">" in the command tail
+    (" " where DOSBox passes nothing), so without it the program gets the
+    same empty tail on every engine."""
+    return batch_lines(scenario).replace(" > D:\\OUT.TXT", ">D:\\OUT.TXT", 1)

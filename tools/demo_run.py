@@ -1,7 +1,16 @@
 #!/usr/bin/env python3
-"""Runs VORNI040.EXE from C:\\SUITE in DOSBox on the demo's drives, takes a
-screenshot while it runs and one after it has ended, and leaves the exit code
-in D:\\EXIT.TXT. Uses the display in DISPLAY when there is one, else Xvfb."""
+"""Runs VORNI040.EXE from C:\\SUITE in DOSBox on the demo's drives and takes
+the screenshots: DOSBox shows a window on the display in DISPLAY, or runs
+under Xvfb when there is none.
+
+The demo's command interpreter is the stand-in CMDPROBE.EXE and its main
+program the stand-in MAINPROB.EXE (tests/dos/), both told to wait for a key
+(PROBE_WAIT): the first command waits right after the start message, the
+last one ("del vorni*.*") after the end message, and the main program after
+it has shown what it was started with. At each wait the demo takes a
+picture, then types a key with xdotool. The exit code lands in D:\\EXIT.TXT.
+
+Usage: demo_run.py DEMO_DIR"""
 import os
 import subprocess
 import sys
@@ -10,13 +19,19 @@ from pathlib import Path
 
 demo = Path(sys.argv[1])
 shots = demo / "shots"
+commands_log = demo / "c" / "CMDPROBE.TXT"
+main_log = demo / "c" / "MAINPROB.TXT"
+TIMEOUT_S = 120
 
-ladder = ["@echo off", "cd \\SUITE", "VORNI040.EXE"]
-ladder += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
+batch = ["@echo off", "cd \\SUITE",
+         "set COMSPEC=C:\\CMDPROBE.EXE", "set PROBE_COMSPEC=Z:\\COMMAND.COM",
+         "set PROBE_WAIT=1", "set PROBE_SHOW=1", "set PROBE_EXIT=7",
+         "VORNI040.EXE /demo C:START.TXT"]
+batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
 for n in range(255, -1, -1):
-    ladder += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
-ladder += [":done"]
-(demo / "d" / "RUN.BAT").write_bytes(("\r\n".join(ladder) + "\r\n").encode())
+    batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
+batch += [":done"]
+(demo / "d" / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
 (demo / "dosbox.conf").write_text(f"""[cpu]
 cycles=max
 [mixer]
@@ -42,20 +57,55 @@ env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
 
 
 def screenshot(name):
+    time.sleep(0.5)  # let the window show the last output
     subprocess.run(["import", "-window", "root", "-crop", "640x480+0+0", str(shots / name)],
                    env=env, stderr=subprocess.DEVNULL)
+
+
+def type_key():
+    windows = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=env,
+                             capture_output=True, text=True).stdout.split()
+    for window in windows:
+        subprocess.run(["xdotool", "windowfocus", window, "key", "space"], env=env,
+                       stderr=subprocess.DEVNULL)
+
+
+def lines_of(path):
+    try:
+        return path.read_bytes().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
+def wait_for(condition, box, deadline):
+    while not condition():
+        if box.poll() is not None or time.time() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
 
 
 try:
     box = subprocess.Popen(["dosbox", "-conf", str(demo / "dosbox.conf")], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2.5)
-    screenshot("during-run.png")
+    deadline = time.time() + TIMEOUT_S
+    # Six commands: four install lines, the purge, the self-removal.
+    pictures = {1: "after-start-message.png", 6: "after-end-message.png"}
+    for command in range(1, 7):
+        if not wait_for(lambda: lines_of(commands_log) >= command, box, deadline):
+            break
+        if command in pictures:
+            screenshot(pictures[command])
+        type_key()
+    if wait_for(lambda: lines_of(main_log) >= 1, box, deadline):
+        time.sleep(1)
+        screenshot("main-program.png")
+        type_key()
     try:
-        box.wait(timeout=60)
+        box.wait(timeout=max(1, deadline - time.time()))
     except subprocess.TimeoutExpired:
         box.kill()
-        print("DOSBox did not end within 60 s")
+        print(f"DOSBox did not end within {TIMEOUT_S} s")
 finally:
     if xvfb:
         xvfb.terminate()

@@ -3,7 +3,7 @@
 // PROBE_LOG names): the memory it got (paragraphs), then its command tail
 // as received. Then it hands the same tail to the real interpreter
 // (PROBE_COMSPEC, default Z:\COMMAND.COM) with its memory given back, and
-// ends with exit code 0.
+// ends with exit code 0. With PROBE_WAIT set it first waits for a key, silently.
 #include <cstdint>
 
 #include "platform/interrupts.h"
@@ -41,6 +41,7 @@ void program_main() {
     char log_name[80];
     const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
     log_start(name ? name : "\\CMDPROBE.TXT", tail);
+    probe::wait_when_asked(""); // the screen stays as the program left it
 
     char real[80];
     const char* interpreter = probe::environment_value("PROBE_COMSPEC", real, sizeof real);

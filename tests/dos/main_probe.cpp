@@ -3,7 +3,9 @@
 // was started with: the command tail, both default control blocks, AX on
 // entry, its own name from the end of the environment, the environment
 // strings, the memory it got (paragraphs) and the video mode; then it ends
-// with the exit code PROBE_EXIT gives (decimal, default 0).
+// with the exit code PROBE_EXIT gives (decimal, default 0). With PROBE_SHOW
+// set the same lines go to standard output; with PROBE_WAIT set it then
+// waits for a key.
 //
 // Its log begins with its stand-in tag, by which the simulated PC knows the
 // file and runs its host stand-in, which writes the same log.
@@ -74,8 +76,8 @@ uint8_t exit_code() {
     return uint8_t(code);
 }
 
-void report_start(const char* log_name) {
-    probe::Log log(log_name);
+void report_start(const char* log_name, bool show) {
+    probe::Log log(log_name, show);
     // The tag by which the simulated PC runs its stand-in for this file.
     log.text("VORNI-STAND-IN:MAINPROB");
     log.line_end();
@@ -114,7 +116,10 @@ void on_overflow() {
 void program_main() {
     char log_name[80];
     const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
-    report_start(name ? name : "\\MAINPROB.TXT");
+    char show[8];
+    report_start(name ? name : "\\MAINPROB.TXT",
+                 probe::environment_value("PROBE_SHOW", show, sizeof show) != nullptr);
+    probe::wait_when_asked("Press a key\r\n");
     dos_end_process(exit_code());
 }
 

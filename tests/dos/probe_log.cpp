@@ -1,5 +1,6 @@
 #include "tests/dos/probe_log.h"
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
@@ -14,7 +15,7 @@ uint16_t length_of(const char* bytes) {
 }
 } // namespace
 
-Log::Log(const char* dos_name) : handle_(-1) {
+Log::Log(const char* dos_name, bool echo) : handle_(-1), echo_(echo) {
     DosResult<FileHandle> opened = dos_open(dos_name, FileAccess::write_only);
     if (!opened.ok()) opened = dos_create(dos_name, 0);
     if (!opened.ok()) return;
@@ -28,6 +29,7 @@ Log::~Log() {
 
 void Log::bytes(const uint8_t* data, uint16_t count) {
     if (handle_ >= 0) (void)dos_write(FileHandle(handle_), data, count);
+    if (echo_) (void)dos_write(standard_output, data, count);
 }
 
 void Log::text(const char* bytes_text) {
@@ -73,6 +75,13 @@ const char* environment_value(const char* name, char* value, uint16_t size) {
 uint16_t free_paragraphs() {
     DosResult<MemoryAnswer> all = dos_resize(program_segment(), 0xFFFF);
     return all.ok() ? uint16_t(0xFFFF) : all.value.largest;
+}
+
+void wait_when_asked(const char* prompt) {
+    char value[8];
+    if (!environment_value("PROBE_WAIT", value, sizeof value)) return;
+    (void)dos_write(standard_output, prompt, length_of(prompt));
+    dos_flush_and_wait_key();
 }
 
 } // namespace vorni::probe

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""The keyboard watch and printer echo under a real DOS kernel: FreeDOS
+booted in qemu (SeaBIOS, qemu's VGA), keys sent through qemu's monitor
+while the background fades in, LPT1 written to a host file.
+
+Runs VORNI040.EXE from C:\\SUITE of the sample suite, with a stand-in main
+program as TOVRIKAN.EXE:
+
+  printer  Ctrl+PrtSc as soon as the graphics screen is up: every printed
+           line of the run goes to LPT1 as well, so the printer gets the
+           empty line, the start message, the empty line and the end
+           message, each with CR LF; the run goes on to its end (exit 0).
+  break    Ctrl+Break as soon as the graphics screen is up: after a key at
+           the prompt the exit code is 0 and no command has run.
+
+The FreeDOS boot floppy is test data kept outside the repository (see the
+scenario runner's FreeDOS engine); without it the run is skipped (exit 77).
+
+usage: freedos_keys.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE --suite DIR
+"""
+import argparse
+import pathlib
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from types import SimpleNamespace
+
+RUNNER = pathlib.Path(__file__).resolve().parents[1] / "scenarios" / "runner"
+sys.path.insert(0, str(RUNNER))
+import engine_freedos  # noqa: E402
+import fat_disk  # noqa: E402
+
+SKIPPED = 77
+START_MESSAGE = bytes.fromhex("2080A8AEE32098A49899E19FA3A0A99EAA")
+END_MESSAGE = bytes.fromhex("2092E2A2A6AA2098A49899E19FA3A0A99EAA")
+
+
+class Failure(Exception):
+    pass
+
+
+def run_bat():
+    lines = ["@echo off", "C:", "cd \\SUITE", "VORNI040.EXE"]
+    lines += [f"if errorlevel {n} goto code{n}" for n in range(255, -1, -1)]
+    for n in range(255, -1, -1):
+        lines += [f":code{n}", f"echo {n} > D:\\EXIT.TXT", "goto end"]
+    return "\r\n".join(lines + [":end", ""])
+
+
+class Monitor:
+    """qemu's human monitor on a Unix socket."""
+
+    def __init__(self, path, deadline_s=20):
+        end = time.monotonic() + deadline_s
+        while not path.exists():
+            if time.monotonic() > end:
+                raise Failure("qemu's monitor did not come up")
+            time.sleep(0.05)
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.connect(str(path))
+        self.socket.settimeout(0.5)
+        self.command("")
+
+    def command(self, line):
+        self.socket.sendall((line + "\n").encode())
+        time.sleep(0.05)
+        try:
+            return self.socket.recv(65536)
+        except socket.timeout:
+            return b""
+
+
+def screen_size(ppm):
+    """Width and height of a screendump, or None while there is none."""
+    try:
+        fields = ppm.read_bytes()[:32].split()
+        return int(fields[1]), int(fields[2])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+class FreedosRun:
+    def __init__(self, exe, main_program, suite, with_printer):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-freedos-keys-"))
+        self.c, self.d = self.work / "c", self.work / "d"
+        shutil.copytree(suite, self.c)
+        self.d.mkdir()
+        shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
+        shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
+        (self.d / "RUN.BAT").write_bytes(run_bat().encode("ascii"))
+        self.printout = self.work / "lpt1.txt"
+        self.with_printer = with_printer
+        self.engine = engine_freedos.FreedosEngine(exe)
+        self.qemu = None
+
+    def __enter__(self):
+        floppy, disk_c, disk_d = (self.work / name for name in ("a.img", "c.img", "d.img"))
+        self.engine.make_floppy(floppy, SimpleNamespace(dos_version=None, env={}))
+        fat_disk.make_disk(disk_c, self.c, engine_freedos.DISK_CYLINDERS)
+        fat_disk.make_disk(disk_d, self.d, engine_freedos.DISK_CYLINDERS)
+        monitor = self.work / "monitor.sock"
+        parallel = f"file:{self.printout}" if self.with_printer else "none"
+        self.qemu = subprocess.Popen(
+            [engine_freedos.QEMU, "-m", str(engine_freedos.MEMORY_MB),
+             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
+             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
+             "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
+             "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
+             "-parallel", parallel, "-monitor", f"unix:{monitor},server,nowait"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.monitor = Monitor(monitor)
+        return self
+
+    def __exit__(self, *exc):
+        if self.qemu and self.qemu.poll() is None:
+            self.qemu.kill()
+            self.qemu.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def wait_for_graphics(self):
+        """The graphics screen set up, after the boot's text screens: the fade-in begins."""
+        shot = self.work / "screen.ppm"
+        seen_text = False
+        end = time.monotonic() + 60
+        while time.monotonic() < end and self.qemu.poll() is None:
+            self.monitor.command(f"screendump {shot}")
+            size = screen_size(shot)
+            if size and size != (640, 480):
+                seen_text = True
+            if seen_text and size == (640, 480):
+                return
+            time.sleep(0.05)
+        raise Failure("the 640x480 graphics screen did not come up")
+
+    def key(self, key):
+        self.monitor.command(f"sendkey {key}")
+
+    def end(self, key_every_s=None):
+        """Waits for qemu to end (the batch resets the machine), pressing a key now and then."""
+        end = time.monotonic() + 60
+        while self.qemu.poll() is None:
+            if time.monotonic() > end:
+                raise Failure("FreeDOS did not end within 60 s")
+            time.sleep(key_every_s or 0.2)
+            if key_every_s:
+                try:
+                    self.key("spc")
+                except OSError:
+                    pass
+        fat_disk.read_disk(self.work / "c.img", self.c)
+        fat_disk.read_disk(self.work / "d.img", self.d)
+        exit_file = self.d / "EXIT.TXT"
+        if not exit_file.exists():
+            raise Failure("the batch file wrote no exit code")
+        return int(exit_file.read_text().strip())
+
+    def module_installed(self):
+        return (self.c / "SUITE" / "MORVAK02.EXE").exists()
+
+
+def case_printer(run):
+    run.wait_for_graphics()
+    run.key("ctrl-print")
+    code = run.end()
+    errors = [] if code == 0 else [f"exit code {code}, expected the main program's 0"]
+    if not run.module_installed():
+        errors.append("the run did not go on to install the module")
+    expected = b"\r\n" + START_MESSAGE + b"\r\n" + b"\r\n" + END_MESSAGE + b"\r\n"
+    printed = run.printout.read_bytes() if run.printout.exists() else b""
+    if printed != expected:
+        errors.append(f"LPT1 got {printed!r}, expected {expected!r}")
+    return errors
+
+
+def case_break(run):
+    run.wait_for_graphics()
+    run.key("ctrl-scroll_lock")
+    code = run.end(key_every_s=1.0)
+    errors = [] if code == 0 else [f"exit code {code}, expected 0"]
+    if run.module_installed() or not (run.c / "SUITE" / "_TMP" / "MORVAK02.EXE").exists():
+        errors.append("a command ran after the break")
+    return errors
+
+
+CASES = {"printer": (case_printer, True), "break": (case_break, False)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--exe", required=True, type=pathlib.Path)
+    parser.add_argument("--main-program", required=True, type=pathlib.Path)
+    parser.add_argument("--suite", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+    engine = engine_freedos.FreedosEngine(args.exe)
+    if engine.skip_reason():
+        print(f"SKIP: {engine.skip_reason()}")
+        return SKIPPED
+    problem = engine.problem() or (None if args.main_program.is_file()
+                                   else f"{args.main_program} is missing")
+    if problem:
+        print(f"FAIL: {problem}", file=sys.stderr)
+        return 1
+    check, with_printer = CASES[args.case]
+    try:
+        with FreedosRun(args.exe, args.main_program, args.suite, with_printer) as run:
+            errors = check(run)
+    except Failure as failure:
+        errors = [str(failure)]
+    for error in errors:
+        print(f"FAIL: {error}", file=sys.stderr)
+    if not errors:
+        print(f"PASS: {args.case} on FreeDOS")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -28,6 +28,11 @@ check: host dos
 demo: host dos
 	sh tools/demo.sh
 
+# Figures, not tests: EXE size and the memory the program leaves to the
+# command interpreter and to the main program (tools/bench.sh).
+bench: dos
+	sh tools/bench.sh
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

@@ -9,7 +9,12 @@
 namespace vorni {
 
 namespace {
-void run_line(Text line, CodePlace where = CodePlace::here()) {
+// Builds one line and runs it; the line's string space goes back after it,
+// so every command gets the same memory.
+template <class BuildLine>
+void run_line(BuildLine build_line, CodePlace where = CodePlace::here()) {
+    StringScope line_space;
+    Text line = build_line();
     act([&] { run_command(line); }, where);
 }
 
@@ -26,15 +31,14 @@ Text last_three(Text t) {
 }
 } // namespace
 
-// Each step gives back the string space its lines took.
 void install_module(Text name) {
-    StringScope lines;
+    StringScope step_space;
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
-    run_line(join(text("copy "), tmp_dir, name, text(".exe "), destination));
-    run_line(join(text("copy "), tmp_dir, name, text(".obj "), destination));
-    run_line(join(text("del "), tmp_dir, name, text(".exe")));
-    run_line(join(text("del "), tmp_dir, name, text(".obj")));
+    run_line([&] { return join(text("copy "), tmp_dir, name, text(".exe "), destination); });
+    run_line([&] { return join(text("copy "), tmp_dir, name, text(".obj "), destination); });
+    run_line([&] { return join(text("del "), tmp_dir, name, text(".exe")); });
+    run_line([&] { return join(text("del "), tmp_dir, name, text(".obj")); });
 }
 
 void route_staged_file(Text file) {
@@ -46,24 +50,23 @@ void route_staged_file(Text file) {
         {"txt", &txt_dir}, {"dat", &dat_dir}, {"bmp", &dwg_dir},
         {"jpg", &man_dir}, {"bat", &bat_dir},
     };
-    StringScope lines;
     require_plain_path(base_path);
     for (const Route& route : routes)
         if (last_three(file).equals(route.ending))
-            run_line(join(text("copy "), tmp_dir, file, text(" "),
-                          without_last_character(*route.directory)));
-    run_line(join(text("del "), tmp_dir, file));
+            run_line([&] {
+                return join(text("copy "), tmp_dir, file, text(" "),
+                            without_last_character(*route.directory));
+            });
+    run_line([&] { return join(text("del "), tmp_dir, file); });
 }
 
 void purge_archives(Text archive_dir) {
-    StringScope lines;
     require_plain_path(archive_dir);
-    run_line(join(text("del "), archive_dir, text("???.zip")));
+    run_line([&] { return join(text("del "), archive_dir, text("???.zip")); });
 }
 
 void remove_own_files() {
-    StringScope lines;
-    run_line(text("del vorni*.*"));
+    run_line([] { return text("del vorni*.*"); });
 }
 
 } // namespace vorni

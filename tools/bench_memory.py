@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Memory figures of VORNI040.EXE, measured in DOSBox with the stand-in
+programs of tests/dos: the memory the command interpreter gets while the
+program waits for a command, and the memory the main program gets after the
+hand-off, each against the same program started straight from the DOS
+prompt. A figure is the largest size the program's own block can take
+(INT 21h AH=4Ah with BX=FFFFh), in paragraphs of 16 bytes.
+
+Usage: bench_memory.py DOS_BUILD_DIR WORK_DIR"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+build, work = Path(sys.argv[1]), Path(sys.argv[2])
+top = Path(__file__).resolve().parents[1]
+c, d = work / "c", work / "d"
+shutil.rmtree(work, ignore_errors=True)
+shutil.copytree(top / "tests" / "sample-suite", c)
+d.mkdir(parents=True)
+shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
+shutil.copy(build / "MAINPROB.EXE", c / "SUITE" / "TOVRIKAN.EXE")
+shutil.copy(build / "CMDPROBE.EXE", c / "CMDPROBE.EXE")
+
+batch = [
+    "@echo off",
+    # Straight from the prompt: the interpreter stand-in and the main program.
+    "set PROBE_LOG=D:\\CMDDIREC.TXT",
+    "C:\\CMDPROBE.EXE /C rem",
+    "set PROBE_LOG=D:\\MAINDIRE.TXT",
+    "C:\\SUITE\\TOVRIKAN.EXE",
+    # Through the upgrade program.
+    "set PROBE_LOG=",
+    "set COMSPEC=C:\\CMDPROBE.EXE",
+    "set PROBE_COMSPEC=Z:\\COMMAND.COM",
+    "cd \\SUITE",
+    "VORNI040.EXE > D:\\OUT.TXT",
+]
+(d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
+(work / "dosbox.conf").write_text(f"""[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "{c}"
+mount d "{d}"
+c:
+call d:\\run.bat
+exit
+""")
+env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+subprocess.run(["dosbox", "-conf", str(work / "dosbox.conf")], env=env, timeout=120,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def free_values(path):
+    return [int(v, 16) for v in re.findall(rb"free=([0-9A-F]{4})", path.read_bytes())]
+
+
+def kb(paragraphs):
+    return f"{paragraphs:#06x} paragraphs ({paragraphs * 16 / 1024:.1f} KB)"
+
+
+while_waiting = free_values(c / "CMDPROBE.TXT")
+direct_interpreter = free_values(d / "CMDDIREC.TXT")[0]
+after_hand_off = free_values(c / "MAINPROB.TXT")[0]
+direct_main = free_values(d / "MAINDIRE.TXT")[0]
+print(f"VORNI040.EXE: {(build / 'VORNI040.EXE').stat().st_size} bytes")
+print(f"command interpreter while the program waits: {kb(min(while_waiting))} at the least,"
+      f" {kb(max(while_waiting))} at the most over {len(while_waiting)} commands")
+print(f"command interpreter started from the prompt: {kb(direct_interpreter)}"
+      f" ({(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB more)")
+print(f"main program after the hand-off:             {kb(after_hand_off)}")
+print(f"main program started from the prompt:        {kb(direct_main)}"
+      f" ({(after_hand_off - direct_main) * 16:+d} bytes after the hand-off)")

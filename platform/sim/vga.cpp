@@ -214,6 +214,10 @@ void Vga::write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t c
 void Vga::teletype(uint8_t byte) {
     uint8_t& row = cursor_row_[page_];
     uint8_t& column = cursor_column_[page_];
+    // A cursor set below or beside the screen (the BIOS takes any place)
+    // writes on its last row or column, never outside the cells.
+    if (row >= rows_) row = uint8_t(rows_ - 1);
+    if (column >= columns_) column = uint8_t(columns_ - 1);
     switch (byte) {
     case '\r': column = 0; return;
     case '\n': break;

@@ -12,6 +12,8 @@ program as TOVRIKAN.EXE:
            message, each with CR LF; the run goes on to its end (exit 0).
   break    Ctrl+Break as soon as the graphics screen is up: after a key at
            the prompt the exit code is 0 and no command has run.
+  break_dos320  the same with the kernel reporting DOS 3.20, where the watch
+           hooks the keyboard interrupt itself.
 
 The FreeDOS boot floppy is test data kept outside the repository (see the
 scenario runner's FreeDOS engine); without it the run is skipped (exit 77).
@@ -83,7 +85,7 @@ def screen_size(ppm):
 
 
 class FreedosRun:
-    def __init__(self, exe, main_program, suite, with_printer):
+    def __init__(self, exe, main_program, suite, with_printer, dos_version):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-freedos-keys-"))
         self.c, self.d = self.work / "c", self.work / "d"
         shutil.copytree(suite, self.c)
@@ -93,12 +95,13 @@ class FreedosRun:
         (self.d / "RUN.BAT").write_bytes(run_bat().encode("ascii"))
         self.printout = self.work / "lpt1.txt"
         self.with_printer = with_printer
+        self.dos_version = dos_version
         self.engine = engine_freedos.FreedosEngine(exe)
         self.qemu = None
 
     def __enter__(self):
         floppy, disk_c, disk_d = (self.work / name for name in ("a.img", "c.img", "d.img"))
-        self.engine.make_floppy(floppy, SimpleNamespace(dos_version=None, env={}))
+        self.engine.make_floppy(floppy, SimpleNamespace(dos_version=self.dos_version, env={}))
         fat_disk.make_disk(disk_c, self.c, engine_freedos.DISK_CYLINDERS)
         fat_disk.make_disk(disk_d, self.d, engine_freedos.DISK_CYLINDERS)
         monitor = self.work / "monitor.sock"
@@ -185,7 +188,14 @@ def case_break(run):
     return errors
 
 
-CASES = {"printer": (case_printer, True), "break": (case_break, False)}
+# Each case with whether LPT1 is there and the DOS version the kernel is to
+# report: under 3.20 the watch hooks INT 09h itself, and a swallowed key is
+# acknowledged to qemu's keyboard controller and interrupt controller by it.
+CASES = {
+    "printer": (case_printer, True, None),
+    "break": (case_break, False, None),
+    "break_dos320": (case_break, False, (3, 20)),
+}
 
 
 def main():
@@ -204,9 +214,10 @@ def main():
     if problem:
         print(f"FAIL: {problem}", file=sys.stderr)
         return 1
-    check, with_printer = CASES[args.case]
+    check, with_printer, dos_version = CASES[args.case]
     try:
-        with FreedosRun(args.exe, args.main_program, args.suite, with_printer) as run:
+        with FreedosRun(args.exe, args.main_program, args.suite, with_printer,
+                        dos_version) as run:
             errors = check(run)
     except Failure as failure:
         errors = [str(failure)]

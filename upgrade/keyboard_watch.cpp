@@ -28,6 +28,7 @@ struct WatchState {
     bool network_present;
     KeyboardHook hook;
     FarPointer found; // the vector found when the watch was put in
+    detail::PauseKeyBytes pause_key_bytes;
 };
 VORNI_PROGRAM_STATE WatchState watch;
 
@@ -55,7 +56,19 @@ KeyboardHook choose_hook() {
 
 namespace detail {
 
-KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present) {
+bool PauseKeyBytes::take(uint8_t scan_byte) {
+    constexpr uint8_t prefix_e1 = 0xE1;
+    if (scan_byte == prefix_e1) {
+        left_ = 2;
+        return false;
+    }
+    if (left_ == 0) return false;
+    --left_;
+    return true;
+}
+
+KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present,
+                     bool in_pause_key) {
     constexpr KeyVerdict goes_on{true, 0};
     constexpr KeyVerdict swallowed{false, 0};
     if (is_no_key(scan_byte)) return goes_on;
@@ -70,7 +83,7 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
         if (paused) return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
         return KeyVerdict{false, bit(KeyRequest::break_run)};
     }
-    if (press && ctrl && key == scan::num_lock) {
+    if (press && (ctrl || in_pause_key) && key == scan::num_lock) {
         if (alt || paused) return swallowed;
         return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
     }
@@ -96,8 +109,9 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
 } // namespace detail
 
 bool on_keyboard_byte(uint8_t scan_byte) {
-    const detail::KeyVerdict verdict =
-        detail::judge_key(scan_byte, bios_shift_flags(), run_paused(), watch.network_present);
+    const bool in_pause_key = watch.pause_key_bytes.take(scan_byte);
+    const detail::KeyVerdict verdict = detail::judge_key(
+        scan_byte, bios_shift_flags(), run_paused(), watch.network_present, in_pause_key);
     if (verdict.requests & bit(KeyRequest::printer_echo_toggle))
         raise_key_request(KeyRequest::printer_echo_toggle);
     if (verdict.requests & bit(KeyRequest::pause_toggle))

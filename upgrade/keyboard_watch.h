@@ -41,7 +41,21 @@ struct KeyVerdict {
 // the BIOS shift flags `shift_flags`, in the running or the paused state. The
 // Ctrl combinations act on presses; the prefix and controller bytes that are
 // no key (E0h, E1h, 00h, FAh, FEh, FFh) always go on and raise nothing.
-KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present);
+// `in_pause_key` says that the byte is one of the two after an E1h prefix:
+// the Pause key sends E1h 1Dh 45h, Ctrl with Num Lock, and its 45h counts as
+// that even where the BIOS does not take the 1Dh after E1h as Ctrl.
+KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present,
+                     bool in_pause_key);
+
+// Follows the keyboard's bytes to tell the two that come after an E1h prefix.
+class PauseKeyBytes {
+  public:
+    // Takes the next byte: true when it is one of the two after E1h.
+    bool take(uint8_t scan_byte);
+
+  private:
+    uint8_t left_ = 0;
+};
 
 } // namespace detail
 

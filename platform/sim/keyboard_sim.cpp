@@ -14,10 +14,11 @@ constexpr uint8_t prefix_e0 = 0xE0;
 constexpr uint8_t prefix_e1 = 0xE1;
 
 // The shift flag a shift key moves, or 0. E0h before a shift key marks the
-// keyboard's own fake shifts (around the grey keys), which the BIOS ignores.
+// keyboard's own fake shifts (around the grey keys), which the BIOS ignores;
+// the Ctrl of the Pause key's E1h 1Dh moves no flag either, as in SeaBIOS.
 uint8_t shift_bit(uint8_t key, uint8_t prefix) {
     switch (key) {
-    case 0x1D: return shift_ctrl;
+    case 0x1D: return prefix == prefix_e1 ? 0 : shift_ctrl;
     case 0x38: return shift_alt;
     case 0x2A: return prefix == prefix_e0 ? 0 : shift_left_shift;
     case 0x36: return prefix == prefix_e0 ? 0 : shift_right_shift;

@@ -12,7 +12,9 @@ program as TOVRIKAN.EXE:
            message, each with CR LF; the run goes on to its end (exit 0).
   break    Ctrl+Break as soon as the graphics screen is up: after a key at
            the prompt the exit code is 0 and no command has run.
-  break_dos320  the same with the kernel reporting DOS 3.20, where the watch
+  pause    the Pause key: the screen stands still and no command runs until
+           a letter is typed; then the run goes on to its end.
+  break_dos320  the same as break with the kernel reporting DOS 3.20, where the watch
            hooks the keyboard interrupt itself.
 
 The FreeDOS boot floppy is test data kept outside the repository (see the
@@ -138,6 +140,13 @@ class FreedosRun:
             time.sleep(0.05)
         raise Failure("the 640x480 graphics screen did not come up")
 
+    def screendump(self, name):
+        """The screen's pixels now."""
+        shot = self.work / f"{name}.ppm"
+        self.monitor.command(f"screendump {shot}")
+        time.sleep(0.2)
+        return shot.read_bytes() if shot.exists() else b""
+
     def key(self, key):
         self.monitor.command(f"sendkey {key}")
 
@@ -178,6 +187,24 @@ def case_printer(run):
     return errors
 
 
+def case_pause(run):
+    run.wait_for_graphics()
+    run.key("pause")
+    time.sleep(1.0)
+    held = run.screendump("paused")
+    time.sleep(1.0)
+    errors = []
+    if run.screendump("paused-later") != held:
+        errors.append("the screen changed while paused")
+    run.key("a")
+    code = run.end()
+    if code != 0:
+        errors.append(f"exit code {code}, expected the main program's 0")
+    if not run.module_installed():
+        errors.append("the run did not go on after the pause")
+    return errors
+
+
 def case_break(run):
     run.wait_for_graphics()
     run.key("ctrl-scroll_lock")
@@ -195,6 +222,7 @@ CASES = {
     "printer": (case_printer, True, None),
     "break": (case_break, False, None),
     "break_dos320": (case_break, False, (3, 20)),
+    "pause": (case_pause, False, None),
 }
 
 

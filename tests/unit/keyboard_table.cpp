@@ -87,9 +87,9 @@ std::string verdict_text(KeyVerdict v) {
 TEST(KeyboardTable, EveryKindOfKeyRunningAndPaused) {
     for (const KeyCase& c : key_cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, c.network)),
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, c.network, false)),
                   verdict_text(c.running));
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, c.network)),
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, c.network, false)),
                   verdict_text(c.paused));
     }
 }
@@ -97,9 +97,42 @@ TEST(KeyboardTable, EveryKindOfKeyRunningAndPaused) {
 TEST(KeyboardTable, LockStatesInTheShiftFlagsDoNotCount) {
     // Caps, Num and Scroll Lock being on, or Insert mode, change nothing.
     const uint8_t lock_states = 0xF0;
-    EXPECT_EQ(judge_key(0x46, ctrl | lock_states, false, false), (KeyVerdict{false, brk}));
-    EXPECT_EQ(judge_key(0x45, ctrl | lock_states, false, false), (KeyVerdict{false, pause}));
-    EXPECT_EQ(judge_key(0x46, lock_states, false, false), (KeyVerdict{true, none}));
+    EXPECT_EQ(judge_key(0x46, ctrl | lock_states, false, false, false), (KeyVerdict{false, brk}));
+    EXPECT_EQ(judge_key(0x45, ctrl | lock_states, false, false, false), (KeyVerdict{false, pause}));
+    EXPECT_EQ(judge_key(0x46, lock_states, false, false, false), (KeyVerdict{true, none}));
+}
+
+TEST(KeyboardTable, ThePauseKeyCountsAsCtrlNumLockWhateverTheBiosFlags) {
+    // E1h 1Dh 45h: its 45h is the Pause key even when the BIOS did not take
+    // the 1Dh after E1h as Ctrl; its release half E1h 9Dh C5h raises nothing.
+    struct PauseCase {
+        const char* what;
+        uint8_t scan_byte;
+        uint8_t shift_flags;
+        KeyVerdict running;
+        KeyVerdict paused;
+    } cases[] = {
+        {"its 1Dh", 0x1D, no_shift, {on, none}, {on, none}},
+        {"its 45h", 0x45, no_shift, {swallowed, pause}, {swallowed, none}},
+        {"its 45h with Alt held", 0x45, shift_alt, {swallowed, none}, {swallowed, none}},
+        {"its 9Dh", 0x9D, no_shift, {on, none}, {on, none}},
+        {"its C5h", 0xC5, no_shift, {on, none}, {swallowed, none}},
+    };
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, false, true)),
+                  verdict_text(c.running));
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, false, true)),
+                  verdict_text(c.paused));
+    }
+}
+
+TEST(KeyboardTable, TheTwoBytesAfterE1hAreThePauseKeys) {
+    const uint8_t bytes[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x45, 0x1D, 0xE0, 0x46};
+    const bool in_pause_key[] = {false, true, true, false, true, true, false, false, false, false};
+    detail::PauseKeyBytes follower;
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        EXPECT_EQ(follower.take(bytes[i]), in_pause_key[i]) << "byte " << i;
 }
 
 } // namespace

@@ -12,6 +12,7 @@ program as TOVRIKAN.EXE:
            message, each with CR LF; the run goes on to its end (exit 0).
   break    Ctrl+Break as soon as the graphics screen is up: after a key at
            the prompt the exit code is 0 and no command has run.
+  ctrl_c   Ctrl+C during the fade-in: no effect, the run goes on to its end.
   pause    the Pause key: the screen stands still and no command runs until
            a letter is typed; then the run goes on to its end.
   break_dos320  the same as break with the kernel reporting DOS 3.20, where the watch
@@ -205,6 +206,16 @@ def case_pause(run):
     return errors
 
 
+def case_ctrl_c(run):
+    run.wait_for_graphics()
+    run.key("ctrl-c")
+    code = run.end()
+    errors = [] if code == 0 else [f"exit code {code}, expected the main program's 0"]
+    if not run.module_installed():
+        errors.append("the module was not installed: Ctrl+C changed the run")
+    return errors
+
+
 def case_break(run):
     run.wait_for_graphics()
     run.key("ctrl-scroll_lock")
@@ -223,6 +234,7 @@ CASES = {
     "break": (case_break, False, None),
     "break_dos320": (case_break, False, (3, 20)),
     "pause": (case_pause, False, None),
+    "ctrl_c": (case_ctrl_c, False, None),
 }
 
 

@@ -46,8 +46,9 @@ void create_missing_file(const char* name, TextFileMode mode) {
 
 // Opens the file as the table of DOS outcomes says: a missing file is created
 // once for the writing modes; an access refusal in append mode is followed by
-// one write-only open, which tells a file that cannot be read apart from one
-// that cannot be written (both are refused, with different messages).
+// one write-only open whose outcome goes through the table once more, except
+// that its success still refuses the append and a second refusal counts as
+// for reading.
 FileHandle open_by_outcome(const char* name, TextFileMode mode) {
     FileAccess access = access_for(mode);
     bool created = false;

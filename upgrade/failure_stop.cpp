@@ -8,6 +8,7 @@
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
+#include "upgrade/printer_echo.h"
 #include "upgrade/keyboard_watch.h"
 
 namespace vorni {
@@ -92,6 +93,7 @@ void end_start_up(Message message) {
 
 void close_down(EndKind kind, uint8_t exit_code) {
     close_all_text_files();
+    close_printer();
     if (is_stop(kind) && standard_input_is_console() && standard_output_is_console()) key_prompt();
     if (kind != EndKind::memory_chain_stop) restore_screen();
     end_keyboard_watch();

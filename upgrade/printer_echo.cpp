@@ -46,4 +46,10 @@ void echo_line_end_to_printer(CodePlace where) {
     write_to_printer("\r\n", 2, where);
 }
 
+void close_printer() {
+    if (!printer.open) return;
+    printer.open = false;
+    (void)dos_close(printer.handle);
+}
+
 } // namespace vorni

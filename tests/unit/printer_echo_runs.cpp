@@ -23,6 +23,18 @@ bool opened_printer(const KeyedRun& run) {
     });
 }
 
+// True when the handle that the open of LPT1 gave is closed later on.
+bool closed_printer(const KeyedRun& run) {
+    auto open = std::find_if(run.trace.begin(), run.trace.end(), [](const std::string& line) {
+        return line.rfind("21h/3Dh open 'LPT1'", 0) == 0;
+    });
+    if (open == run.trace.end()) return false;
+    const std::string handle = open->substr(open->rfind(' ') + 1);
+    return std::any_of(open, run.trace.end(), [&](const std::string& line) {
+        return line.rfind("21h/3Eh close handle " + handle, 0) == 0;
+    });
+}
+
 TEST(PrinterEchoRun, CtrlPrtScDuringTheFadeInPrintsTheStartLinesInRawMode) {
     std::string printed;
     unsigned cooked_writes = 99;
@@ -44,6 +56,8 @@ TEST(PrinterEchoRun, CtrlPrtScDuringTheFadeInPrintsTheStartLinesInRawMode) {
     EXPECT_EQ(printed.find("Hit any key"), std::string::npos);
     EXPECT_EQ(printed.find(" in line "), std::string::npos);
     EXPECT_TRUE(opened_printer(run));
+    // The main program of the hand-off does not inherit the printer's handle.
+    EXPECT_TRUE(closed_printer(run));
 }
 
 TEST(PrinterEchoRun, CtrlPrtScTwiceSwitchesEchoBackOffBeforeAnythingIsPrinted) {

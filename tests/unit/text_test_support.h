@@ -28,11 +28,14 @@ inline std::string reported_message(const std::string& console) {
 // of the trace gave back.
 inline std::set<int> handles_left_open(const sim::Trace& trace) {
     std::set<int> open;
+    const std::string close = "21h/3Eh close handle ";
     for (const std::string& line : trace.lines()) {
         bool opening = line.rfind("21h/3Dh", 0) == 0 || line.rfind("21h/3Ch", 0) == 0;
         size_t given = line.find("-> handle ");
-        if (opening && given != std::string::npos) open.insert(std::stoi(line.substr(given + 10)));
-        const std::string close = "21h/3Eh close handle ";
+        if (opening && given != std::string::npos)
+            open.insert(std::stoi(line.substr(given + 10)));
+        else if (opening && line.find("-> error ") == std::string::npos)
+            ADD_FAILURE() << "an open the trace gives in an unknown form: " << line;
         if (line.rfind(close, 0) == 0 && line.find("-> ok") != std::string::npos)
             open.erase(std::stoi(line.substr(close.size())));
     }

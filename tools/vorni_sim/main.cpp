@@ -38,6 +38,7 @@ int run(const vorni::tool::SimSettings& settings) {
     if (settings.dos_version)
         machine.set_dos_version(settings.dos_version->major, settings.dos_version->minor);
     for (const std::string& string : settings.environment) machine.set_environment_string(string);
+    machine.set_command_tail(settings.command_tail);
     machine.vga().set_display(settings.display == "ega" ? vorni::sim::Display::ega
                               : settings.display == "no-mode-12h"
                                   ? vorni::sim::Display::vga_without_mode_12h

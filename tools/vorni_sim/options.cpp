@@ -76,6 +76,14 @@ std::string apply_env(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// DOS keeps 127 characters of a command tail; a program started from the
+// prompt gets the blank before its first word too (" /X").
+std::string apply_tail(SimSettings& settings, std::string_view value) {
+    if (value.size() > 127) return "--tail takes at most 127 characters";
+    settings.command_tail = value;
+    return {};
+}
+
 std::string apply_frames(SimSettings& settings, std::string_view value) {
     if (!std::filesystem::is_directory(value))
         return "--frames " + std::string(value) + ": no such directory";
@@ -153,6 +161,7 @@ constexpr OptionRow options[] = {
     {"--dos", "X.Y", "DOS version that the program is told (default 5.0)", apply_dos},
     {"--env", "NAME=VALUE", "sets an environment string as SET does, NAME= removes it (may repeat)",
      apply_env},
+    {"--tail", "TEXT", "the program's command tail, which the main program gets too", apply_tail},
     {"--frames", "DIR",
      "PNG pictures of the screen before each mode change and at the end go into DIR", apply_frames},
     {"--display", "KIND",

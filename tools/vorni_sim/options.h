@@ -39,6 +39,7 @@ struct SimSettings {
     std::optional<std::string> stdout_file;
     std::optional<DosVersionSetting> dos_version;
     std::vector<std::string> environment;            // "NAME=VALUE"
+    std::string command_tail;                        // the program's, e.g. " /X"
     std::optional<std::filesystem::path> frames_dir; // PNG pictures of the screen go here
     std::string display = "vga";                     // vga, no-mode-12h or ega
     std::string font = "cp737";                      // cp737 or cp437

@@ -15,8 +15,10 @@ run is skipped, and says why."""
 
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import fat_disk
@@ -29,6 +31,7 @@ DEFAULT_IMAGE = SOURCE_ROOT.parent / "shared" / "dos" / "freedos722.img"
 QEMU = "qemu-system-i386"
 MEMORY_MB = 16
 DISK_CYLINDERS = 32  # 16 MB each: FAT16, as a hard disk of the time
+MONITOR_SOCKET = "monitor.sock"
 
 # Small programs of the engine's own, assembled from tests/engines/freedos at
 # the first run and placed on the floppy: the reset that ends qemu, and the
@@ -91,15 +94,20 @@ class FreedosEngine:
             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
             "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
             "-boot", "a", "-display", "none", "-no-reboot",
-            "-serial", "none", "-parallel", "none", "-monitor", "none",
+            "-serial", "none", "-parallel", "none",
+            "-monitor", f"unix:{work / MONITOR_SOCKET},server,nowait",
         ]
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=work)
         try:
-            done = subprocess.run(command, capture_output=True, timeout=timeout_s, cwd=work)
+            output, _ = process.communicate(timeout=timeout_s)
         except subprocess.TimeoutExpired:
-            return EngineRun(None, f"FreeDOS did not end within {timeout_s:g} s")
-        log = (done.stdout + done.stderr).decode(errors="replace")
-        if done.returncode != 0:
-            return EngineRun(None, f"qemu failed (status {done.returncode})\n{log}")
+            shot = save_screen(work)
+            process.kill()
+            process.communicate()
+            return EngineRun(None, f"FreeDOS did not end within {timeout_s:g} s; the screen then: {shot}")
+        log = output.decode(errors="replace")
+        if process.returncode != 0:
+            return EngineRun(None, f"qemu failed (status {process.returncode})\n{log}")
         try:
             fat_disk.read_disk(disk_c, drive_c)
             fat_disk.read_disk(disk_d, drive_d)
@@ -127,6 +135,24 @@ class FreedosEngine:
                 self.helpers = {name: assemble_com(HELPER_DIR / source, Path(scratch))
                                 for name, source in HELPERS.items()}
         return self.helpers
+
+
+def save_screen(work: Path) -> str:
+    """The screen of a machine that hangs, through qemu's monitor, as a PPM
+    picture in work; the picture's path or why there is none."""
+    shot = work / "screen.ppm"
+    try:
+        with socket.socket(socket.AF_UNIX) as monitor:
+            monitor.settimeout(5)
+            monitor.connect(str(work / MONITOR_SOCKET))
+            monitor.sendall(f"screendump {shot}\n".encode())
+            for _ in range(50):
+                if shot.exists() and shot.stat().st_size > 0:
+                    break
+                time.sleep(0.1)
+    except OSError as error:
+        return f"none ({error})"
+    return str(shot)
 
 
 def assemble_com(source: Path, scratch: Path) -> bytes:

@@ -48,6 +48,7 @@ class Scenario:
     env: dict = field(default_factory=dict)  # NAME -> VALUE, or None to unset
     dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
     only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
+    skip: dict = field(default_factory=dict)  # engine -> why that engine cannot play it
     input_tree: Path = None
     expected_tree: Path = None
 
@@ -64,6 +65,8 @@ class Scenario:
 
     def skip_reason(self, engine_name: str) -> str | None:
         """Why this scenario does not run on the engine, or None when it does."""
+        if engine_name in self.skip:
+            return f"not on {engine_name}: {self.skip[engine_name]}"
         if not self.only or engine_name in self.only:
             return None
         return "; ".join(f"only on {name}: {why}" for name, why in self.only.items())
@@ -74,7 +77,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "in", "expected"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -97,6 +100,7 @@ def load(folder: Path) -> Scenario:
         env=dict(spec.get("env", {})),
         dos_version=_dos_version(folder.name, spec["dos"]) if "dos" in spec else None,
         only=dict(spec.get("only", {})),
+        skip=dict(spec.get("skip", {})),
         input_tree=(folder / spec.get("in", "in")).resolve(),
         expected_tree=(folder / spec.get("expected", "expected")).resolve(),
     )

@@ -69,5 +69,24 @@ class DosVersion(unittest.TestCase):
                 scenario._dos_version("t", text)
 
 
+class SkipReasons(unittest.TestCase):
+    def test_only_names_the_engines_that_play_and_skip_names_one_that_does_not(self):
+        only = {"sim": "needs the simulated PC"}
+        skip = {"dosboxx": "its shell differs"}
+        cases = [
+            ({}, {}, "dosbox", None),
+            (only, {}, "sim", None),
+            (only, {}, "freedos", "only on sim: needs the simulated PC"),
+            ({}, skip, "dosboxx", "not on dosboxx: its shell differs"),
+            ({}, skip, "freedos", None),
+        ]
+        for only_engines, skipped, engine, reason in cases:
+            with self.subTest(only=only_engines, skip=skipped, engine=engine):
+                case = scenario.Scenario(name="t", folder=Path("."), cwd="C:\\", exit_code=0,
+                                         exe="C:\\VORNI040.EXE", exe_remains=True,
+                                         only=only_engines, skip=skipped)
+                self.assertEqual(case.skip_reason(engine), reason)
+
+
 if __name__ == "__main__":
     unittest.main()

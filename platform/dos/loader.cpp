@@ -352,6 +352,8 @@ void replace_program(const MainProgram& program) {
     LoaderData data = loader_data(program, psp, loader_segment, loader_paragraphs);
     dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes);
     dos::copy_to_far(loader_segment, code_bytes, &data, sizeof data);
+    // The process header's top of memory follows the grown block, as DOS
+    // sets it for a program it starts.
     set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));
     prepare_process_header(program, psp);
 

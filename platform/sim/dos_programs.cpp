@@ -119,7 +119,8 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
     if (p[0] > ' ' && p[1] == ':') {
         const uint8_t letter = upper(p[0]);
         drive_invalid = letter < 'A' || letter > 'Z' || !machine.fs().has_drive(char(letter));
-        fcb.bytes[0] = uint8_t(letter - 'A' + 1);
+        // An invalid drive leaves the drive byte 0, as DOSBox's parser does.
+        fcb.bytes[0] = drive_invalid ? 0 : uint8_t(letter - 'A' + 1);
         p += 2;
     }
     p = parse_field(p, fcb.bytes + 1, 8);

@@ -114,7 +114,7 @@ TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndControlBlocksAndItsCodeEnds
               (std::vector<std::string>{"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"}));
     const std::array<uint8_t, 16> first{0,   'A', 'L', 'P', 'H', 'A', ' ', ' ',
                                         ' ', ' ', ' ', ' ', 0,   0,   0,   0};
-    const std::array<uint8_t, 16> second{17,  'B', 'E', 'T', 'A', ' ', ' ', ' ',
+    const std::array<uint8_t, 16> second{0,   'B', 'E', 'T', 'A', ' ', ' ', ' ',
                                          ' ', 'T', 'X', 'T', 0,   0,   0,   0};
     EXPECT_EQ(start.first_block, first);
     EXPECT_EQ(start.second_block, second);

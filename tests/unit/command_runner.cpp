@@ -205,12 +205,12 @@ TEST(CommandRunner, ControlBlocksComeFromTheSecondAndThirdWords) {
     lay_out_suite(machine);
     machine.run_function([] {
         take_program_memory();
-        run_command(text("copy C:\\SUITE\\_TMP\\A.EXE B:X.OBJ"));
+        run_command(text("copy C:\\SUITE\\_TMP\\A.EXE C:X.OBJ"));
     });
     const sim::ProgramStart& start = machine.programs().starts().at(0);
     const std::array<uint8_t, 16> first{3,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                         ' ', ' ', ' ', ' ', 0,   0,   0,   0};
-    const std::array<uint8_t, 16> second{2,   'X', ' ', ' ', ' ', ' ', ' ', ' ',
+    const std::array<uint8_t, 16> second{3,   'X', ' ', ' ', ' ', ' ', ' ', ' ',
                                          ' ', 'O', 'B', 'J', 0,   0,   0,   0};
     EXPECT_EQ(start.first_block, first); // the parser stops at the backslash
     EXPECT_EQ(start.second_block, second);

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The whole upgrade of the sample suite on DOSBox 0.74 with the stand-in
+programs: CMDPROBE.EXE as the command interpreter and MAINPROB.EXE (or a
+memory image) as the main program. Checks what only a real DOS shows: the
+command tails the interpreter got, and what the main program found after
+the hand-off (its command tail, both control blocks, AL/AH, its own name at
+the end of the environment, the environment, the video mode and its exit
+code passed through); and that a memory image starts at offset 0100h.
+
+Usage: run_hand_off_check.py DOS_BUILD_DIR
+Exit status 0 when every check passed, 1 on a failure, 77 without DOSBox."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+build = Path(sys.argv[1])
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(work: Path, main_program: bytes, tail: str) -> int | None:
+    """Runs VORNI040 TAIL from C:\\SUITE; the exit code, or None."""
+    c, d = work / "c", work / "d"
+    shutil.copytree(REPO / "tests" / "sample-suite", c)
+    d.mkdir()
+    shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
+    shutil.copy(build / "CMDPROBE.EXE", c / "CMDPROBE.EXE")
+    (c / "SUITE" / "TOVRIKAN.EXE").write_bytes(main_program)
+    batch = ["@echo off", "set COMSPEC=C:\\CMDPROBE.EXE", "set PROBE_COMSPEC=Z:\\COMMAND.COM",
+             "set PROBE_EXIT=7", "cd \\SUITE", f"VORNI040{tail} > D:\\OUT.TXT"]
+    batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
+    for n in range(255, -1, -1):
+        batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
+    batch.append(":done")
+    (d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
+    (work / "dosbox.conf").write_text(
+        "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n"
+        f'mount c "{c}"\nmount d "{d}"\nc:\ncall d:\\run.bat\nexit\n')
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    subprocess.run(["dosbox", "-conf", str(work / "dosbox.conf")], env=env, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return int((d / "EXIT.TXT").read_text().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def fcb(drive: int, name: str, extension: str) -> str:
+    return (bytes([drive]) + name.ljust(8).encode() + extension.ljust(3).encode()
+            + bytes(4)).hex().upper()
+
+
+def main() -> int:
+    if shutil.which("dosbox") is None:
+        print("DOSBox is not installed")
+        return 77
+    with tempfile.TemporaryDirectory() as scratch:
+        work = Path(scratch) / "exe"
+        code = run(work, (build / "MAINPROB.EXE").read_bytes(), " Q:x.txt C:y.dat /z")
+        check(code == 7, f"exit code of the main program passed through: {code}")
+        tails = re.findall(rb"tail=\[(.*)\]", (work / "c" / "CMDPROBE.TXT").read_bytes())
+        check(tails == [b"/C copy C:\\SUITE\\_tmp\\morvak02.exe C:\\SUITE",
+                        b"/C copy C:\\SUITE\\_tmp\\morvak02.obj C:\\SUITE",
+                        b"/C del C:\\SUITE\\_tmp\\morvak02.exe",
+                        b"/C del C:\\SUITE\\_tmp\\morvak02.obj",
+                        b"/C del C:\\DOWN\\???.zip",
+                        b"/C del vorni*.*"], f"the interpreter's tails: {tails}")
+        found = (work / "c" / "MAINPROB.TXT").read_text(errors="replace").splitlines()
+        expected = [
+            "tail=[ Q:x.txt C:y.dat /z]",
+            "fcb1=" + fcb(0, "X", "TXT"),  # DOSBox leaves 0 for the invalid Q:
+            "fcb2=" + fcb(3, "Y", "DAT"),
+            "ax=00FF",
+            "env=PROBE_EXIT=7",
+            "name=C:\\SUITE\\TOVRIKAN.EXE",
+            "mode=03",
+        ]
+        for line in expected:
+            check(line in found, f"the main program's record holds {line!r}: {found}")
+
+        work = Path(scratch) / "image"
+        subprocess.run([sys.executable, str(REPO / "tests/dos/make_stand_in.py"), "image",
+                                "43", str(Path(scratch) / "IMAGE.COM")], check=True)
+        code = run(work, (Path(scratch) / "IMAGE.COM").read_bytes(), "")
+        check(code == 43, f"a memory image reads its exit code at 010Ah: {code}")
+    for failure in failures:
+        print("FAIL", failure)
+    print("hand-off on DOSBox:", "passed" if not failures else f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

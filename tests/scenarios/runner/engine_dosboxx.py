@@ -19,10 +19,11 @@ ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
 # run.js's status when the emulator itself broke down. This build of DOSBox-X
 # now and then fails inside its own file closing when a program that wrote
 # to a redirected standard output ends (a call through a null function in
-# DOS_CloseFile from DOS_Terminate, about one run in five): the run is then
+# DOS_CloseFile from DOS_Terminate, about one run in five, more often on a
+# loaded machine; once in device_CON::Write as its shell starts): the run is then
 # played again on fresh copies of the drives, a few times at most.
 EMULATOR_BROKE = 3
-ATTEMPTS = 4
+ATTEMPTS = 8
 
 # As fast as the host allows, without the welcome banner; the package's own
 # defaults otherwise.

@@ -85,6 +85,8 @@ class FreedosEngine:
         try:
             self.make_floppy(floppy, scenario)
             fat_disk.make_disk(disk_c, drive_c, DISK_CYLINDERS)
+            for name in scenario.read_only:
+                fat_disk.set_read_only(disk_c, name)
             fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
         except fat_disk.DiskError as error:
             return EngineRun(None, f"could not build the disks: {error}")

@@ -71,3 +71,9 @@ def read_disk(image: Path, tree: Path) -> None:
     if not listing.stdout.strip():
         return  # an empty disk: mcopy of "::*" would fail
     mtools_command(["mcopy", "-s", "-n", "-p", "-m", "-i", _partition(image), "::*", str(tree)])
+
+
+def set_read_only(image: Path, dos_path: str) -> None:
+    """Gives a file of the partition (C:\\A\\B.DAT) the read-only attribute."""
+    inner = "/".join(dos_path.split("\\")[1:])
+    mtools_command(["mattrib", "-i", _partition(image), "+r", f"::/{inner}"])

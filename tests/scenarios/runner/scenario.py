@@ -49,6 +49,7 @@ class Scenario:
     dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
     only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
     skip: dict = field(default_factory=dict)  # engine -> why that engine cannot play it
+    read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
     input_tree: Path = None
     expected_tree: Path = None
 
@@ -77,7 +78,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "in", "expected"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -101,6 +102,7 @@ def load(folder: Path) -> Scenario:
         dos_version=_dos_version(folder.name, spec["dos"]) if "dos" in spec else None,
         only=dict(spec.get("only", {})),
         skip=dict(spec.get("skip", {})),
+        read_only=list(spec.get("read_only", [])),
         input_tree=(folder / spec.get("in", "in")).resolve(),
         expected_tree=(folder / spec.get("expected", "expected")).resolve(),
     )

@@ -2,6 +2,7 @@
 empty directories included, and an empty disk reads back as an empty tree."""
 
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -40,6 +41,21 @@ class DiskRoundTrip(unittest.TestCase):
 
     def test_empty_disk_reads_back_empty(self):
         self.assertEqual(self.round_trip({}), {})
+
+    def test_read_only_attribute_lands_on_the_named_file_only(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            tree, image = Path(scratch, "in"), Path(scratch, "c.img")
+            (tree / "SUITE").mkdir(parents=True)
+            for name in ("A.DAT", "B.DAT"):
+                (tree / "SUITE" / name).write_bytes(b"x")
+            fat_disk.make_disk(image, tree, 32)
+            fat_disk.set_read_only(image, "C:\\SUITE\\A.DAT")
+            listing = subprocess.run(["mattrib", "-i", f"{image}@@32256", "::/SUITE/*"],
+                                     capture_output=True, text=True, env=fat_disk.MTOOLS_ENVIRONMENT)
+            flags = {line.split("::/")[1].strip().upper(): line.split("::/")[0]
+                     for line in listing.stdout.splitlines() if "::/" in line}
+            self.assertIn("R", flags["SUITE/A.DAT"])
+            self.assertNotIn("R", flags["SUITE/B.DAT"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #pragma once
 // The transcript of DOS service calls: one line per call with its arguments
 // and outcome, e.g. "21h/3Dh open 'C:\PATH.DAT' read -> error 2".
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,14 @@ namespace vorni::sim {
 
 class Trace {
   public:
-    void add(std::string line) { lines_.push_back(std::move(line)); }
+    void add(std::string line) {
+        lines_.push_back(std::move(line));
+        if (observer_) observer_(lines_.back());
+    }
+    // Called with each line as it is added, e.g. for a progress line.
+    void set_observer(std::function<void(const std::string&)> observer) {
+        observer_ = std::move(observer);
+    }
     const std::vector<std::string>& lines() const { return lines_; }
     // All lines, each ended by a newline.
     std::string text() const;
@@ -18,6 +26,7 @@ class Trace {
 
   private:
     std::vector<std::string> lines_;
+    std::function<void(const std::string&)> observer_;
 };
 
 } // namespace vorni::sim

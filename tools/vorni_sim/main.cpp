@@ -1,9 +1,12 @@
 // vorni-sim: runs the upgrade on the simulated PC with host directories as
 // DOS drives, writes the resulting files back into them, prints what the
 // console showed and exits with the program's exit code.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +19,42 @@ namespace {
 // vorni-sim's own failures (bad command line, a drive it cannot load): a code
 // that the program itself never ends with.
 constexpr int tool_failure = 125;
+// The run stopped dead by --power-cut: the program never ended.
+constexpr int power_cut_exit = 124;
+
+void arm_failures(vorni::sim::Machine& machine, const vorni::tool::SimSettings& settings) {
+    for (const vorni::tool::FailSetting& fail : settings.failures) {
+        vorni::sim::Fault fault;
+        fault.service = vorni::sim::ServiceId(fail.function);
+        fault.nth_call = fail.nth;
+        fault.error = vorni::DosError(fail.error);
+        if (fail.critical) fault.critical = vorni::CriticalError{*fail.critical, false};
+        machine.faults().add(fault);
+    }
+    if (settings.power_cut_after) machine.faults().cut_power_after(*settings.power_cut_after);
+    if (settings.clock)
+        machine.clock().set_time(settings.clock->hours, settings.clock->minutes,
+                                 settings.clock->seconds, settings.clock->hundredths);
+}
+
+// On a terminal, one line on standard error that follows the DOS calls.
+void show_progress(vorni::sim::Machine& machine) {
+    if (!isatty(STDERR_FILENO)) return;
+    machine.trace().set_observer([count = uint64_t(0)](const std::string& line) mutable {
+        std::fprintf(stderr, "\r\033[Kvorni-sim: call %llu %.60s", (unsigned long long)++count,
+                     line.c_str());
+    });
+}
+
+void end_progress() {
+    if (isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
+}
+
+void write_host_file(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+    if (!out) std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
+}
 
 // frame-1.png and on: the screen before each mode change, then at the end.
 void write_frames(const vorni::sim::Vga& vga, const std::filesystem::path& dir) {
@@ -65,18 +104,22 @@ int run(const vorni::tool::SimSettings& settings) {
         }
     }
     machine.printer().set_state(*vorni::sim::printer_state_named(settings.printer));
+    arm_failures(machine, settings);
+    show_progress(machine);
     const vorni::sim::RunResult result = machine.run();
+    end_progress();
     if (settings.frames_dir) write_frames(machine.vga(), *settings.frames_dir);
-    if (settings.printout) {
-        std::ofstream printout(*settings.printout, std::ios::binary);
-        printout << machine.printer().printed();
-        if (!printout)
-            std::fprintf(stderr, "vorni-sim: cannot write %s\n", settings.printout->c_str());
-    }
+    if (settings.printout) write_host_file(*settings.printout, machine.printer().printed());
+    if (settings.trace_file) write_host_file(*settings.trace_file, machine.trace().text());
 
     for (const vorni::tool::DriveMount& drive : settings.drives)
         machine.unmount_to(drive.letter, drive.host_dir);
     std::fwrite(result.console.data(), 1, result.console.size(), stdout);
+    if (result.power_cut) {
+        std::fprintf(stderr, "vorni-sim: power cut after DOS call %llu\n",
+                     (unsigned long long)*settings.power_cut_after);
+        return power_cut_exit;
+    }
     if (result.exit_code < 0) {
         std::fprintf(stderr, "vorni-sim: the program ended without an exit code\n");
         return tool_failure;

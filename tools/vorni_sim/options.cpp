@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
 #include <optional>
 
+#include "platform/sim/faults.h"
 #include "platform/sim/keyboard_sim.h"
 #include "platform/sim/printer.h"
 
@@ -92,8 +94,9 @@ std::string apply_frames(SimSettings& settings, std::string_view value) {
 }
 
 std::string apply_display(SimSettings& settings, std::string_view value) {
+    if (value == "novga") value = "ega"; // no VGA at all
     if (value != "vga" && value != "no-mode-12h" && value != "ega")
-        return "--display takes vga, no-mode-12h or ega";
+        return "--display takes vga, novga (ega), or no-mode-12h";
     settings.display = std::string(value);
     return {};
 }
@@ -135,9 +138,105 @@ std::string apply_key(SimSettings& settings, std::string_view value) {
 }
 
 std::string apply_printer(SimSettings& settings, std::string_view value) {
+    if (value == "paper") value = "out-of-paper"; // the short name a vendor types
     if (!sim::printer_state_named(value))
-        return "--printer takes ready, not-ready, out-of-paper, fault or absent";
+        return "--printer takes ready, not-ready, out-of-paper (paper), fault or absent";
     settings.printer = std::string(value);
+    return {};
+}
+
+// A file of --key values, one a line; blank lines and lines starting with
+// '#' are skipped.
+std::string apply_keys(SimSettings& settings, std::string_view value) {
+    std::ifstream script{std::filesystem::path(value)};
+    if (!script) return "--keys " + std::string(value) + ": cannot read it";
+    std::string line;
+    for (unsigned number = 1; std::getline(script, line); ++number) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        if (std::string error = apply_key(settings, line); !error.empty())
+            return std::string(value) + " line " + std::to_string(number) + ": " + error;
+    }
+    return {};
+}
+
+// A hexadecimal number of at most `max_digits` digits.
+std::optional<unsigned> read_hex(std::string_view digits, size_t max_digits) {
+    unsigned number = 0;
+    if (digits.empty() || digits.size() > max_digits) return std::nullopt;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+// The service by its INT 21h function ("3Dh", "3D") or by its name ("open").
+std::optional<uint8_t> service_function(std::string_view name) {
+    std::string_view digits = name;
+    if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.remove_suffix(1);
+    for (unsigned function = 0; function < 256; ++function) {
+        const std::string_view known = sim::service_name(sim::ServiceId(function));
+        if (known.starts_with("??")) continue;
+        if (read_hex(digits, 2) == function || known.substr(4) == name) return uint8_t(function);
+    }
+    return std::nullopt;
+}
+
+// "3Dh:2:5": the second open fails with DOS error 5; "write:1:int24:00":
+// the first write meets a write-protected disk.
+std::string apply_fail(SimSettings& settings, std::string_view value) {
+    const std::string wrong =
+        "--fail takes SERVICE:N:ERROR, e.g. 3Dh:1:5, open:2:3 or write:1:int24:00";
+    const size_t first = value.find(':');
+    const size_t second = first == value.npos ? value.npos : value.find(':', first + 1);
+    if (second == value.npos) return wrong;
+    FailSetting fail;
+    const std::optional<uint8_t> function = service_function(value.substr(0, first));
+    if (!function) return "--fail: unknown service " + std::string(value.substr(0, first));
+    fail.function = *function;
+    const std::optional<unsigned> nth = read_number(value.substr(first + 1, second - first - 1), 9);
+    if (!nth || *nth == 0) return wrong;
+    fail.nth = *nth;
+    const std::string_view error = value.substr(second + 1);
+    if (error.starts_with("int24:")) {
+        const std::optional<unsigned> code = read_hex(error.substr(6), 2);
+        if (!code) return wrong;
+        fail.critical = uint8_t(*code);
+    } else {
+        const std::optional<unsigned> code = read_number(error, 3);
+        if (!code || *code == 0 || *code > 255) return wrong;
+        fail.error = uint16_t(*code);
+    }
+    settings.failures.push_back(fail);
+    return {};
+}
+
+std::string apply_power_cut(SimSettings& settings, std::string_view value) {
+    const std::optional<unsigned> call = read_number(value, 9);
+    if (!call || *call == 0) return "--power-cut takes the number of a DOS call, from 1";
+    settings.power_cut_after = *call;
+    return {};
+}
+
+// "HH:MM:SS.CC", as DOS's TIME shows it.
+std::string apply_clock(SimSettings& settings, std::string_view value) {
+    const auto part = [&](size_t at, unsigned limit) -> std::optional<uint8_t> {
+        const std::optional<unsigned> n =
+            value.size() == 11 ? read_number(value.substr(at, 2), 2) : std::nullopt;
+        if (!n || *n >= limit) return std::nullopt;
+        return uint8_t(*n);
+    };
+    const std::optional<uint8_t> h = part(0, 24), m = part(3, 60), s = part(6, 60),
+                                 c = part(9, 100);
+    if (!h || !m || !s || !c || value[2] != ':' || value[5] != ':' || value[8] != '.')
+        return "--clock takes HH:MM:SS.CC, e.g. 23:59:59.50";
+    settings.clock = ClockSetting{*h, *m, *s, *c};
+    return {};
+}
+
+std::string apply_trace(SimSettings& settings, std::string_view value) {
+    if (value.empty()) return "--trace takes a host file name";
+    settings.trace_file = std::filesystem::path(value);
     return {};
 }
 
@@ -165,16 +264,29 @@ constexpr OptionRow options[] = {
     {"--frames", "DIR",
      "PNG pictures of the screen before each mode change and at the end go into DIR", apply_frames},
     {"--display", "KIND",
-     "vga (default), no-mode-12h (a VGA without mode 12h) or ega (no VGA BIOS)", apply_display},
+     "vga (default), novga or ega (no VGA BIOS), or no-mode-12h (a VGA without mode 12h)",
+     apply_display},
     {"--font", "PAGE", "the BIOS font: cp737 (default) or cp437, as a stock VGA BIOS draws",
      apply_font},
     {"--key", "WHEN:KEY",
      "types KEY before action check WHEN, after tTICKS clock ticks, while command cN runs or "
      "while paused (may repeat), e.g. 40:ctrl+break, t5:pause, paused:a, c1:ctrl+break",
      apply_key},
-    {"--printer", "STATE", "LPT1 is ready (default), not-ready, out-of-paper, fault or absent",
-     apply_printer},
+    {"--keys", "SCRIPT", "types the keys of a file of WHEN:KEY lines, as --key does for each",
+     apply_keys},
+    {"--printer", "STATE",
+     "LPT1 is ready (default), not-ready, out-of-paper (or paper), fault or absent", apply_printer},
     {"--printout", "FILE", "what LPT1 printed goes into the host file FILE", apply_printout},
+    {"--fail", "SERVICE:N:ERROR",
+     "the Nth call of a DOS service (3Dh or open) fails with DOS error ERROR (decimal) or, as "
+     "int24:HH, meets the disk's critical error HH (may repeat), e.g. open:1:2, write:1:int24:00",
+     apply_fail},
+    {"--power-cut", "N",
+     "the machine stops dead after DOS call N, leaving the files as they then are (exit 124)",
+     apply_power_cut},
+    {"--clock", "HH:MM:SS.CC", "the time of day at the start (default 12:00:00.00)", apply_clock},
+    {"--trace", "FILE", "every DOS call, its arguments and outcome, one a line, into FILE",
+     apply_trace},
     {"--help", "", "show this text", apply_help},
 };
 
@@ -230,7 +342,20 @@ std::string usage_text() {
         "\n"
         "Prints what the console showed (bytes of code page 737; pipe through\n"
         "'iconv -f CP737' to read Greek) and exits with the program's exit code;\n"
-        "125 when vorni-sim itself cannot run.\n"
+        "124 after --power-cut, 125 when vorni-sim itself cannot run.\n"
+        "\n"
+        "Rehearsing a release for a customer:\n"
+        "  1. copy the customer's suite tree, e.g. cp -r /backup/acme /tmp/acme, with\n"
+        "     the drive letters it has there as directories (C, D, ...);\n"
+        "  2. stage the release in the copy: the module files and vornivrs.tmp in\n"
+        "     the suite's _tmp directory, VORNI040.EXE where the customer starts it;\n"
+        "  3. rehearse: vorni-sim --drive C=/tmp/acme/C --cwd 'C:\\SUITE' \\\n"
+        "       --frames /tmp/frames --trace /tmp/trace.txt\n"
+        "     and again with what can go wrong there: --fail, --power-cut, --printer,\n"
+        "     --key or --keys, --dos, --display;\n"
+        "  4. read the frames (the screen after every printed line and command, and\n"
+        "     at the end), the trace (every DOS call) and the files left in the copy,\n"
+        "     then make a fresh copy for the next rehearsal.\n"
         "\n"
         "options:\n";
     for (const OptionRow& row : options) {

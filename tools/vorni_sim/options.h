@@ -31,6 +31,21 @@ struct KeySetting {
     std::string name; // as sim::keys::named takes it
 };
 
+// One DOS call made to fail (--fail): the `nth` call of the service with
+// INT 21h function `function` fails with DOS error `error`, or raises the
+// disk's critical error `critical` (INT 24h).
+struct FailSetting {
+    uint8_t function = 0;
+    unsigned nth = 1;
+    uint16_t error = 0;
+    std::optional<uint8_t> critical;
+};
+
+// The time of day at the start (--clock).
+struct ClockSetting {
+    uint8_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
 // Everything the command line asks of one run.
 struct SimSettings {
     std::vector<DriveMount> drives;
@@ -46,6 +61,10 @@ struct SimSettings {
     std::vector<KeySetting> keys;
     std::string printer = "ready";                 // as sim::printer_state_named takes it
     std::optional<std::filesystem::path> printout; // what LPT1 printed goes here
+    std::vector<FailSetting> failures;
+    std::optional<uint64_t> power_cut_after; // the machine stops dead after this DOS call
+    std::optional<ClockSetting> clock;
+    std::optional<std::filesystem::path> trace_file; // every DOS call, one per line
     bool help = false;
 };
 

@@ -1,0 +1,40 @@
+#!/bin/sh
+# The rehearsal options of vorni-sim on a fresh copy of the sample suite per
+# case: the exit code and the text each case must give, and what the files
+# or the trace must then hold.
+# usage: rehearsal_test.sh VORNI_SIM SAMPLE_SUITE_DIR
+set -u
+sim=$1 suite=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '# a break before the third action check\n3:ctrl+break\n' > "$work/keys.txt"
+failed=0
+
+# rehearse EXIT TEXT OPTION... : one run, its exit code and a text of its output.
+rehearse() {
+    want_exit=$1 want_text=$2
+    shift 2
+    rm -rf "$work/C" && cp -r "$suite" "$work/C"
+    "$sim" --drive C="$work/C" --cwd 'C:\SUITE' "$@" > "$work/out" 2>&1
+    got=$?
+    if [ "$got" -ne "$want_exit" ] || ! grep -qF -- "$want_text" "$work/out"; then
+        echo "FAILED: $* gave exit $got (wanted $want_exit and '$want_text'):"
+        cat "$work/out"
+        failed=1
+    fi
+}
+
+# holds FILE TEXT: a file the last run left holds the text.
+holds() {
+    grep -qF -- "$2" "$1" || { echo "FAILED: $1 does not hold '$2'"; failed=1; }
+}
+
+rehearse 255 "File not found in line" --fail open:1:2 --trace "$work/trace"
+holds "$work/trace" "21h/3Dh open 'C:\\SUITE\\PATH.DAT' read -> error 2"
+rehearse 255 "Permission denied in line" --fail write:1:int24:00
+rehearse 124 "power cut after DOS call 100" --power-cut 100
+holds "$work/C/SUITE/_DAT/STELMIDA.DAT" '"diahir","1"'
+rehearse 0 "*Break*" --keys "$work/keys.txt"
+rehearse 255 "Out of paper in line" --printer paper --key 1:ctrl+prtsc
+rehearse 125 "--clock takes HH:MM:SS.CC" --clock 24:00:00.00
+exit $failed

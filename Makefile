@@ -1,6 +1,6 @@
 # The two commands: `make demo` and `make check`. Both install the Debian
 # packages they lack when run as root, and print the apt-get line otherwise.
-.PHONY: all packages host dos check demo bench fuzz format clean
+.PHONY: all packages host dos fuzz-build check demo bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -18,11 +18,16 @@ dos: packages
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos -j $(JOBS)
 
+fuzz-build: packages
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
 # The console runs send keys and take pictures on a timed screen: they run on
 # their own, after everything else.
-check: host dos
+check: host dos fuzz-build
 	ctest --preset host -LE console -j $(JOBS)
 	ctest --test-dir build/dos --output-on-failure -j $(JOBS)
+	ctest --preset fuzz -L fuzz -j 3
 	ctest --preset host -L console
 
 demo: host dos
@@ -32,6 +37,11 @@ demo: host dos
 # command interpreter and to the main program (tools/bench.sh).
 bench: dos
 	sh tools/bench.sh
+
+# Each fuzzer for a minute, side by side; a crash leaves its input in
+# build/fuzz/fuzz/corpus/ and becomes a behaviour test in tests/unit/.
+fuzz: fuzz-build
+	VORNI_FUZZ_SECONDS=60 ctest --preset fuzz -L fuzz -j 3
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

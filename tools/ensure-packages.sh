@@ -3,7 +3,7 @@
 # apt-get (update once, then install what is missing); otherwise it prints
 # the one apt-get line to run and fails.
 set -eu
-packages="cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev googletest libgtest-dev
+packages="cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev clang-19 libclang-rt-19-dev googletest libgtest-dev
 libbenchmark-dev libpng-dev python3 dosbox xvfb xdotool imagemagick console-setup-linux
 mtools qemu-system-x86"
 missing=""

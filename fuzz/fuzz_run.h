@@ -1,0 +1,60 @@
+#pragma once
+// What the fuzzers share: one fresh simulated PC per input with drive C and
+// the current directory C:\SUITE, a piece of the logic run on it as the whole
+// process, and a check that stops the fuzzer (as a crash) when a property
+// does not hold.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/text.h"
+#include "platform/sim/machine.h"
+
+namespace vorni::fuzz {
+
+#define FUZZ_REQUIRE(condition)                                                                    \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition);  \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+inline void lay_out_drive(sim::Machine& machine) {
+    machine.fs().add_drive('C');
+    machine.fs().make_directory("C:\\SUITE");
+    machine.set_current_drive('C');
+    machine.set_current_directory('C', "\\SUITE");
+}
+
+// How the piece of logic ended: it came back (`stopped` false), or it ended
+// in a failure stop whose report named `message`.
+struct Outcome {
+    bool stopped = false;
+    std::string message;
+};
+
+inline Outcome run_piece(sim::Machine& machine, const std::function<void()>& piece) {
+    const sim::RunResult result = machine.run_function(piece);
+    if (result.exit_code == -1) return {};
+    FUZZ_REQUIRE(result.exit_code == 255);
+    const std::string& console = result.console;
+    const size_t begin = console.find_first_not_of("\r\n");
+    FUZZ_REQUIRE(begin != std::string::npos);
+    const size_t end = console.find(" in line", begin);
+    FUZZ_REQUIRE(end != std::string::npos);
+    return {true, console.substr(begin, end - begin)};
+}
+
+inline std::string as_string(Text text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+inline Text as_text(const std::string& bytes) {
+    TextBuilder builder;
+    for (char c : bytes) builder.append(static_cast<uint8_t>(c));
+    return builder.finish();
+}
+
+} // namespace vorni::fuzz

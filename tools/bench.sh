@@ -11,3 +11,5 @@ for f in VORNI040.EXE MAINPROB.EXE CMDPROBE.EXE; do
     [ -f "$dos_build/$f" ] || { echo "missing $dos_build/$f: run make dos first"; exit 1; }
 done
 python3 "$top/tools/bench_memory.py" "$dos_build" "$work"
+# The same figures on DOSBox-X and on FreeDOS in qemu (the scenario runner's engines).
+python3 "$top/tools/bench_engines.py" "$dos_build" "$work/engines"

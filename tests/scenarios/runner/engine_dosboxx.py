@@ -56,9 +56,18 @@ class DosboxXEngine:
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
+        if problem:
+            return EngineRun(None, f"{problem}\n{log}")
+        return read_exit_file(drive_d / EXIT_FILE, log)
+
+    def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
+        """Runs D:\\RUN.BAT, already in drive_d, with the environment and DOS
+        version of setup (a scenario or the like) and leaves the drives as the
+        run left them. Returns why it failed (None when it ran) and its log."""
         conf = work / "dosboxx.conf"
         # The emulator's folders c and d, as run.js names them, not host paths.
-        conf.write_text(CONF_HEAD + autoexec(scenario, Path("c"), Path("d")))
+        conf.write_text(CONF_HEAD + autoexec(setup, Path("c"), Path("d")))
         before = work / "before"
         for drive in (drive_c, drive_d):
             shutil.copytree(drive, before / drive.name)
@@ -73,10 +82,10 @@ class DosboxXEngine:
                 shutil.rmtree(drive)
                 shutil.copytree(before / drive.name, drive)
         if status is None:
-            return EngineRun(None, f"DOSBox-X did not end within {timeout_s:g} s\n{log}")
+            return f"DOSBox-X did not end within {timeout_s:g} s", log
         if status != 0:
-            return EngineRun(None, f"run.js failed (status {status})\n{log}")
-        return read_exit_file(drive_d / EXIT_FILE, log)
+            return f"run.js failed (status {status})", log
+        return None, log
 
     def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """One run of run.js: its status (None when it timed out) and output."""

@@ -81,15 +81,25 @@ class FreedosEngine:
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))
+        problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
+        if problem:
+            return EngineRun(None, f"{problem}\n{log}")
+        return read_exit_file(drive_d / EXIT_FILE, log)
+
+    def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
+        """Boots FreeDOS to run D:\\RUN.BAT, already in drive_d, with the
+        environment, DOS version and read-only files of setup (a scenario or
+        the like), and leaves the drives as the run left them. Returns why it
+        failed (None when it ran) and its log."""
         floppy, disk_c, disk_d = work / "a.img", work / "c.img", work / "d.img"
         try:
-            self.make_floppy(floppy, scenario)
+            self.make_floppy(floppy, setup)
             fat_disk.make_disk(disk_c, drive_c, DISK_CYLINDERS)
-            for name in scenario.read_only:
+            for name in setup.read_only:
                 fat_disk.set_read_only(disk_c, name)
             fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
         except fat_disk.DiskError as error:
-            return EngineRun(None, f"could not build the disks: {error}")
+            return f"could not build the disks: {error}", ""
         command = [
             QEMU, "-m", str(MEMORY_MB),
             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
@@ -106,16 +116,16 @@ class FreedosEngine:
             shot = save_screen(work)
             process.kill()
             process.communicate()
-            return EngineRun(None, f"FreeDOS did not end within {timeout_s:g} s; the screen then: {shot}")
+            return f"FreeDOS did not end within {timeout_s:g} s; the screen then: {shot}", ""
         log = output.decode(errors="replace")
         if process.returncode != 0:
-            return EngineRun(None, f"qemu failed (status {process.returncode})\n{log}")
+            return f"qemu failed (status {process.returncode})", log
         try:
             fat_disk.read_disk(disk_c, drive_c)
             fat_disk.read_disk(disk_d, drive_d)
         except fat_disk.DiskError as error:
-            return EngineRun(None, f"could not read the disks back: {error}\n{log}")
-        return read_exit_file(drive_d / EXIT_FILE, log)
+            return f"could not read the disks back: {error}", log
+        return None, log
 
     def make_floppy(self, floppy: Path, scenario) -> None:
         shutil.copyfile(self.image, floppy)

@@ -32,6 +32,7 @@ std::string exe_file(uint16_t min_extra = 0x10) {
 struct HandOffRun {
     sim::RunResult result;
     std::optional<sim::ProgramStart> started;
+    bool faults_fired = false; // every fault the case added did fail a call
 };
 
 // Hands off to `path` with the program's handlers in; `registered` is the
@@ -50,6 +51,7 @@ HandOffRun hand_off_to(const std::string& path, const std::string& registered,
         take_program_memory();
         hand_off(text(path.c_str()));
     });
+    run.faults_fired = machine.faults().all_fired();
     return run;
 }
 
@@ -194,6 +196,7 @@ TEST(HandOff, LateFailuresEndTheProcessWithoutTheFailureStop) {
         EXPECT_EQ(run.result.exit_code, c.exit_code);
         EXPECT_EQ(run.result.console, c.console);
         EXPECT_FALSE(run.started);
+        EXPECT_TRUE(run.faults_fired);
     }
 }
 

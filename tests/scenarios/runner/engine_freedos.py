@@ -31,6 +31,7 @@ DEFAULT_IMAGE = SOURCE_ROOT.parent / "shared" / "dos" / "freedos722.img"
 QEMU = "qemu-system-i386"
 MEMORY_MB = 16
 DISK_CYLINDERS = 32  # 16 MB each: FAT16, as a hard disk of the time
+SMALL_DISK_CYLINDERS = 2  # 1 MB, for a drive C that is filled up (c_free_bytes)
 MONITOR_SOCKET = "monitor.sock"
 
 # Small programs of the engine's own, assembled from tests/engines/freedos at
@@ -92,11 +93,14 @@ class FreedosEngine:
         the like), and leaves the drives as the run left them. Returns why it
         failed (None when it ran) and its log."""
         floppy, disk_c, disk_d = work / "a.img", work / "c.img", work / "d.img"
+        filled = getattr(setup, "c_free_bytes", None) is not None
         try:
             self.make_floppy(floppy, setup)
-            fat_disk.make_disk(disk_c, drive_c, DISK_CYLINDERS)
+            fat_disk.make_disk(disk_c, drive_c, SMALL_DISK_CYLINDERS if filled else DISK_CYLINDERS)
             for name in setup.read_only:
                 fat_disk.set_read_only(disk_c, name)
+            if filled:
+                fat_disk.fill_disk(disk_c, work, setup.c_free_bytes)
             fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
         except fat_disk.DiskError as error:
             return f"could not build the disks: {error}", ""
@@ -125,6 +129,8 @@ class FreedosEngine:
             fat_disk.read_disk(disk_d, drive_d)
         except fat_disk.DiskError as error:
             return f"could not read the disks back: {error}", log
+        if filled:  # the filler is the engine's, not part of the compared tree
+            (drive_c / fat_disk.FILLER_NAME).unlink(missing_ok=True)
         return None, log
 
     def make_floppy(self, floppy: Path, scenario) -> None:

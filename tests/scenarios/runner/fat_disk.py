@@ -3,6 +3,7 @@ from sector 63, filled from a host directory and read back into one, with
 Debian's mtools."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -77,3 +78,25 @@ def set_read_only(image: Path, dos_path: str) -> None:
     """Gives a file of the partition (C:\\A\\B.DAT) the read-only attribute."""
     inner = "/".join(dos_path.split("\\")[1:])
     mtools_command(["mattrib", "-i", _partition(image), "+r", f"::/{inner}"])
+
+
+FILLER_NAME = "FILLER.$$$"
+
+
+def free_bytes(image: Path) -> int:
+    listing = subprocess.run(["mdir", "-i", _partition(image), "::"], capture_output=True,
+                             env=MTOOLS_ENVIRONMENT)
+    found = re.search(rb"([\d ]+) bytes free", listing.stdout)
+    if not found:
+        raise DiskError(f"mdir gives no free space for {image}")
+    return int(found[1].replace(b" ", b""))
+
+
+def fill_disk(image: Path, scratch: Path, leave_bytes: int) -> None:
+    """Fills the partition with one file, FILLER.$$$ in its root, up to
+    leave_bytes free (rounded down to whole clusters)."""
+    filler = scratch / FILLER_NAME
+    with open(filler, "wb") as out:
+        out.truncate(max(0, free_bytes(image) - leave_bytes))
+    mtools_command(["mcopy", "-i", _partition(image), str(filler), f"::/{FILLER_NAME}"])
+    filler.unlink()

@@ -57,6 +57,18 @@ class DiskRoundTrip(unittest.TestCase):
             self.assertIn("R", flags["SUITE/A.DAT"])
             self.assertNotIn("R", flags["SUITE/B.DAT"])
 
+    def test_fill_leaves_no_more_than_asked(self):
+        for leave in (0, 10000):
+            with self.subTest(leave=leave), tempfile.TemporaryDirectory() as scratch:
+                tree, image = Path(scratch, "in"), Path(scratch, "c.img")
+                tree.mkdir()
+                (tree / "A.DAT").write_bytes(b"x")
+                fat_disk.make_disk(image, tree, 2)
+                fat_disk.fill_disk(image, Path(scratch), leave)
+                free = fat_disk.free_bytes(image)
+                self.assertLessEqual(free, leave)
+                self.assertGreater(free + 4096, leave)  # within a cluster or so
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -33,9 +33,10 @@ check: host dos fuzz-build
 demo: host dos
 	sh tools/demo.sh
 
-# Figures, not tests: EXE size and the memory the program leaves to the
-# command interpreter and to the main program (tools/bench.sh).
-bench: dos
+# Figures, not tests, in one table (tools/bench.sh): EXE size, the memory the
+# program leaves to the command interpreter and to the main program,
+# set_parameter's throughput, the rewrite of a 1 MB parameter file.
+bench: host dos
 	sh tools/bench.sh
 
 # Each fuzzer for a minute, side by side; a crash leaves its input in

@@ -4,7 +4,8 @@ programs of tests/dos: the memory the command interpreter gets while the
 program waits for a command, and the memory the main program gets after the
 hand-off, each against the same program started straight from the DOS
 prompt. A figure is the largest size the program's own block can take
-(INT 21h AH=4Ah with BX=FFFFh), in paragraphs of 16 bytes.
+(INT 21h AH=4Ah with BX=FFFFh), in paragraphs of 16 bytes. Prints rows of
+the make bench table: figure | value | against | ratio.
 
 Usage: bench_memory.py DOS_BUILD_DIR WORK_DIR"""
 import os
@@ -69,11 +70,12 @@ while_waiting = free_values(c / "CMDPROBE.TXT")
 direct_interpreter = free_values(d / "CMDDIREC.TXT")[0]
 after_hand_off = free_values(c / "MAINPROB.TXT")[0]
 direct_main = free_values(d / "MAINDIRE.TXT")[0]
-print(f"VORNI040.EXE: {(build / 'VORNI040.EXE').stat().st_size} bytes")
-print(f"command interpreter while the program waits: {kb(min(while_waiting))} at the least,"
-      f" {kb(max(while_waiting))} at the most over {len(while_waiting)} commands")
-print(f"command interpreter started from the prompt: {kb(direct_interpreter)}"
-      f" ({(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB more)")
-print(f"main program after the hand-off:             {kb(after_hand_off)}")
-print(f"main program started from the prompt:        {kb(direct_main)}"
-      f" ({(after_hand_off - direct_main) * 16:+d} bytes after the hand-off)")
+size = (build / "VORNI040.EXE").stat().st_size
+print(f"| VORNI040.EXE | {size:,} bytes ({size / 1024:.1f} KB) | | |")
+print(f"| memory for the command interpreter while a command runs, DOSBox | {kb(min(while_waiting))}"
+      f" (least of {len(while_waiting)} commands; the program holds"
+      f" {(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB)"
+      f" | started from the prompt: {kb(direct_interpreter)}"
+      f" | {min(while_waiting) / direct_interpreter:.3f} |")
+print(f"| memory left to the main program after the hand-off, DOSBox | {kb(after_hand_off)}"
+      f" | started from the prompt: {kb(direct_main)} | {after_hand_off / direct_main:.3f} |")

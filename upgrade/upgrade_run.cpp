@@ -4,12 +4,12 @@
 #include "install/install_steps.h"
 #include "params/parameter_operations.h"
 #include "params/text_file.h"
+#include "screen/fade.h"
+#include "screen/screen.h"
 #include "upgrade/action_check.h"
 #include "upgrade/failure_stop.h"
 #include "upgrade/locations.h"
 #include "upgrade/release.h"
-#include "screen/fade.h"
-#include "screen/screen.h"
 
 namespace vorni {
 
@@ -28,7 +28,7 @@ void upgrade_run() {
     act(open_screen);
     act(fade_in);
     act(read_locations);
-    install_module(text(release::module_name));
+    act([] { install_module(text(release::module_name)); });
     act([] {
         add_parameter(text(release::new_parameter_key), text(release::new_parameter_value),
                       text(release::new_parameter_description));
@@ -38,7 +38,8 @@ void upgrade_run() {
 }
 
 void finish_upgrade() {
-    Text new_version = act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
+    Text new_version =
+        act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
     act([&] { set_parameter(text(release::version_key), new_version); });
     Text archive_dir;
     act([&] { get_parameter(text(release::archive_directory_key), archive_dir); });

@@ -19,9 +19,6 @@ namespace {
 
 using sim::ServiceId;
 
-Ending report(const char* text) {
-    return {EndKind::report, text, 255};
-}
 Ending alone(const char* text, int exit_code) {
     return {EndKind::text_alone, text, exit_code};
 }

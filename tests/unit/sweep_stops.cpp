@@ -1,8 +1,8 @@
-// The sweeps of the two other ways a run stops part-way: the power cut
-// after each DOS call of the sample suite's whole upgrade (the machine stops
-// dead, nothing closed), and Ctrl+Break before each action check (the break
-// stop). Each must leave a state that a stopped run may leave, with no
-// record of the parameter file lost.
+// The sweeps of the other ways a run stops part-way: the power cut after
+// each DOS call of the sample suite's whole upgrade (the machine stops dead,
+// nothing closed), Ctrl+Break before each action check (the break stop),
+// and a disk that fills after each number of bytes. Each must leave a state
+// that a stopped run may leave, with no record of the parameter file lost.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +103,40 @@ TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
     }
     std::printf("break sweep: %u action checks, %u breaks, %u held\n", checks, checks, held);
     EXPECT_EQ(held, checks);
+}
+
+// Drive C with room for 0, 1, 2, ... more bytes, until the run has room for
+// all it writes: each run ends in "Disk full" (a write-out stored fewer
+// bytes than asked) or goes on to the main program; a copy of the command
+// interpreter that finds no room fails on its own and the run goes on.
+TEST(DiskFullSweep, ADiskThatFillsAfterEachNumberOfBytesStopsTheRunWithDiskFull) {
+    const Reference reference = reference_run(RunKind::plain);
+    unsigned runs = 0;
+    unsigned held = 0;
+    unsigned disk_full = 0;
+    for (uint64_t room = 0;; ++room) {
+        sim::Machine machine;
+        prepare_run(machine, RunKind::plain);
+        machine.fs().set_free_bytes('C', room);
+        const sim::RunResult result = machine.run();
+        const Ending ending = ending_of(machine, result);
+        const std::string what = "room for " + std::to_string(room) + " bytes\n" + result.console;
+        const std::string wrong =
+            wrong_in_files_left(reference, files_on_c(machine.fs()), /*copies_may_fail=*/true);
+        const bool fitting = ending == report("Disk full") || ending.kind == EndKind::hand_off;
+        EXPECT_TRUE(fitting) << what;
+        EXPECT_EQ(wrong, "") << what;
+        ++runs;
+        held += fitting && wrong.empty();
+        disk_full += ending == report("Disk full");
+        if (ending.kind == EndKind::hand_off && files_on_c(machine.fs()) == reference.end) break;
+        ASSERT_LT(room, 100000u) << "the run never had room enough";
+    }
+    std::printf("disk-full sweep: %u runs (room for 0 to %u bytes), %u ended in Disk full, %u "
+                "held\n",
+                runs, runs - 1, disk_full, held);
+    EXPECT_GT(disk_full, 0u);
+    EXPECT_EQ(held, runs);
 }
 
 } // namespace

@@ -79,6 +79,11 @@ struct Ending {
     friend bool operator==(const Ending&, const Ending&) = default;
 };
 
+// The failure stop's ending: the report line, the key prompt, exit code 255.
+inline Ending report(const char* text) {
+    return {EndKind::report, text, 255};
+}
+
 inline bool main_program_started(const sim::Machine& machine) {
     for (const sim::ProgramStart& start : const_cast<sim::Machine&>(machine).programs().starts())
         if (start.in_place && start.name == main_program) return true;
@@ -157,9 +162,12 @@ inline std::vector<std::string> described_calls(const std::vector<std::string>& 
 // Whether the files left are a state that the upgrade, stopped anywhere, may
 // leave: its steps done in their order up to one that is under way, nothing
 // else touched, and every record of the parameter file still whole, either
-// in the parameter file or in the complete copy beside a deleted one. Gives
-// what is wrong, or an empty text.
-inline std::string wrong_in_files_left(const Reference& reference, const Files& left) {
+// in the parameter file or in the complete copy beside a deleted one. With
+// `copies_may_fail` (a disk that fills) the interpreter's copies of the
+// module may have failed while the run went on. Gives what is wrong, or an
+// empty text.
+inline std::string wrong_in_files_left(const Reference& reference, const Files& left,
+                                       bool copies_may_fail = false) {
     const std::string original = reference.start.at(parameter_file);
     const std::string appended = original + appended_record;
     const std::string rewritten = reference.end.at(parameter_file);
@@ -196,9 +204,12 @@ inline std::string wrong_in_files_left(const Reference& reference, const Files& 
         const char* what;
         bool done;
     };
+    const auto copied = [&](const std::string& name) {
+        return now_as_at_end(name) || (copies_may_fail && !file(name));
+    };
     const Step steps[] = {
-        {"copy of the module's program", now_as_at_end("C:\\SUITE\\MORVAK02.EXE")},
-        {"copy of the module's object", now_as_at_end("C:\\SUITE\\MORVAK02.OBJ")},
+        {"copy of the module's program", copied("C:\\SUITE\\MORVAK02.EXE")},
+        {"copy of the module's object", copied("C:\\SUITE\\MORVAK02.OBJ")},
         {"delete of the staged program", now_as_at_end("C:\\SUITE\\_TMP\\MORVAK02.EXE")},
         {"delete of the staged object", now_as_at_end("C:\\SUITE\\_TMP\\MORVAK02.OBJ")},
         {"append of the new record", !dat_original},

@@ -39,6 +39,9 @@ MONITOR_SOCKET = "monitor.sock"
 # fix-up of the video BIOS's mode list (see vga_modes.s).
 HELPER_DIR = SOURCE_ROOT / "tests" / "engines" / "freedos"
 HELPERS = {"RESET.COM": "reset.s", "VGAMODES.COM": "vga_modes.s"}
+# Started before the scenario's batch file when it asks for memory held
+# (memory_held_kb), built for that amount.
+HOLD_NAME = "HOLD.COM"
 
 # The floppy's own CONFIG.SYS (HIMEM, FILES=20, FreeCOM as the shell), written
 # out so that a DOS version can be added: the kernel reports what VERSION= says.
@@ -141,9 +144,15 @@ class FreedosEngine:
         }
         for name, lines in files.items():
             (floppy.parent / name).write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
-        for name, program in self.helper_programs().items():
+        programs = dict(self.helper_programs())
+        held = getattr(scenario, "memory_held_kb", None)
+        if held:
+            with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
+                programs[HOLD_NAME] = assemble_com(HELPER_DIR / "hold.s", Path(scratch),
+                                                   {"PARAGRAPHS": held * 1024 // 16})
+        for name, program in programs.items():
             (floppy.parent / name).write_bytes(program)
-        for name in (*files, *HELPERS):
+        for name in (*files, *programs):
             fat_disk.mtools_command(["mcopy", "-o", "-i", str(floppy), str(floppy.parent / name), f"::{name}"])
 
 
@@ -173,10 +182,12 @@ def save_screen(work: Path) -> str:
     return str(shot)
 
 
-def assemble_com(source: Path, scratch: Path) -> bytes:
-    """A .COM program from 16-bit assembly, loaded at offset 100h."""
+def assemble_com(source: Path, scratch: Path, symbols: dict | None = None) -> bytes:
+    """A .COM program from 16-bit assembly, loaded at offset 100h; symbols
+    are defined for the assembler (--defsym NAME=VALUE)."""
     obj, com = scratch / (source.stem + ".o"), scratch / (source.stem + ".com")
-    subprocess.run(["as", "--32", "-o", str(obj), str(source)], check=True, capture_output=True)
+    defines = [f"--defsym={name}={value}" for name, value in (symbols or {}).items()]
+    subprocess.run(["as", "--32", *defines, "-o", str(obj), str(source)], check=True, capture_output=True)
     subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", "-e", "_start",
                     "-o", str(com), str(obj)], check=True, capture_output=True)
     return com.read_bytes()
@@ -193,7 +204,10 @@ def autoexec_lines(scenario) -> list[str]:
     lines = ["@echo off"]
     for name, value in scenario.env.items():
         lines.append(f"set {name}={'' if value is None else value}")
-    return lines + ["A:\\VGAMODES.COM", f"call D:\\{BATCH_FILE}", "A:\\RESET.COM"]
+    lines.append("A:\\VGAMODES.COM")
+    if getattr(scenario, "memory_held_kb", None):
+        lines.append(f"A:\\{HOLD_NAME}")
+    return lines + [f"call D:\\{BATCH_FILE}", "A:\\RESET.COM"]
 
 
 def freedos_batch_lines(scenario) -> str:

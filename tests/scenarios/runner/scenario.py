@@ -51,6 +51,7 @@ class Scenario:
     skip: dict = field(default_factory=dict)  # engine -> why that engine cannot play it
     read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
     c_free_bytes: int | None = None  # drive C filled up to this much free space
+    memory_held_kb: int | None = None  # conventional memory taken before the program starts
     input_tree: Path = None
     expected_tree: Path = None
 
@@ -79,7 +80,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "in", "expected"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -105,6 +106,7 @@ def load(folder: Path) -> Scenario:
         skip=dict(spec.get("skip", {})),
         read_only=list(spec.get("read_only", [])),
         c_free_bytes=int(spec["c_free_bytes"]) if "c_free_bytes" in spec else None,
+        memory_held_kb=int(spec["memory_held_kb"]) if "memory_held_kb" in spec else None,
         input_tree=(folder / spec.get("in", "in")).resolve(),
         expected_tree=(folder / spec.get("expected", "expected")).resolve(),
     )

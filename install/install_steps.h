@@ -1,6 +1,9 @@
 #pragma once
 // The steps that move and delete the suite's files, each a fixed series of
 // command lines handed to run_command. None looks at what a command did.
+// The base path and the archive directory, read from "path.dat" and the
+// parameter file, must be plain path text (plain_path.h): otherwise the run
+// ends with "Bad file name" before their line runs.
 #include "core/text.h"
 
 namespace vorni {

@@ -1,9 +1,8 @@
 // The field reader and the end-of-data test on any file: fields are read
-// until the end test says the data has ended. Each read either gives a field
-// or ends the run with "Input past end of file" (or, for a field the string
-// space cannot hold, "Out of string space"). Every field takes at least one
-// byte, no field holds a NUL byte, and nothing after the first Ctrl-Z is
-// ever read.
+// until the end test says the data has ended. The fields, and whether the
+// reading ends with "Input past end of file", must be those of a plain
+// second reading of the same rules below, which reads the bytes up to the
+// first Ctrl-Z straight from a string.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +11,69 @@
 #include "params/text_file.h"
 
 using namespace vorni;
+
+namespace {
+
+// The fields that the reading rules give for `data`, read until no byte is
+// left; `past_end` tells that a field was asked for where none was left.
+struct Reading {
+    std::vector<std::string> fields;
+    bool past_end = false;
+};
+
+Reading read_by_the_rules(const std::string& file) {
+    const std::string data = file.substr(0, file.find('\x1A'));
+    Reading reading;
+    size_t at = 0;
+    const auto next_is = [&](char c) { return at < data.size() && data[at] == c; };
+    const auto end_of_line = [&] {
+        ++at; // the CR
+        if (next_is('\n')) ++at;
+    };
+    while (at < data.size()) {
+        while (next_is(' ')) ++at;
+        if (at == data.size()) {
+            reading.past_end = true;
+            break;
+        }
+        std::string field;
+        if (data[at] == '"') {
+            for (++at; at < data.size() && data[at] != '"'; ++at)
+                if (data[at] != '\0') field += data[at];
+            if (at < data.size()) {
+                ++at; // the closing quote
+                while (next_is(' ')) ++at;
+                if (next_is(','))
+                    ++at;
+                else if (next_is('\r'))
+                    end_of_line();
+            }
+        } else {
+            bool after_dropped_lf = false;
+            while (at < data.size()) {
+                const char c = data[at];
+                if (c == ',') {
+                    ++at;
+                    break;
+                }
+                if (c == '\r' && !after_dropped_lf) {
+                    end_of_line();
+                    break;
+                }
+                after_dropped_lf = c == '\n';
+                if (c != '\0' && c != '\n' && c != '\r') field += c;
+                ++at;
+            }
+            field.erase(0, field.find_first_not_of("\t \n"));
+            field.erase(field.find_last_not_of(' ') + 1);
+            if (!field.empty() && field[0] == '"') field = field.substr(1, field.find('"', 1) - 1);
+        }
+        reading.fields.push_back(field);
+    }
+    return reading;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -31,19 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         close_text_file(file);
     });
     if (outcome.stopped)
-        FUZZ_REQUIRE(outcome.message == "Input past end of file" ||
-                     outcome.message == "Out of string space");
+        FUZZ_REQUIRE(outcome.message == "Input past end of file");
     else
         FUZZ_REQUIRE(ended);
-    const std::string readable = bytes.substr(0, bytes.find('\x1A'));
-    size_t field_bytes = 0;
-    for (const std::string& field : fields) {
-        FUZZ_REQUIRE(field.find('\0') == std::string::npos);
-        FUZZ_REQUIRE(field.find('\x1A') == std::string::npos);
-        field_bytes += field.size();
-    }
-    FUZZ_REQUIRE(field_bytes <= readable.size());
-    // Each field read takes at least one byte of the data.
-    FUZZ_REQUIRE(fields.size() <= readable.size());
+    const Reading expected = read_by_the_rules(bytes);
+    FUZZ_REQUIRE(fields == expected.fields);
+    FUZZ_REQUIRE(outcome.stopped == expected.past_end);
     return 0;
 }

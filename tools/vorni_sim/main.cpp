@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "platform/sim/png_writer.h"
+#include "tools/vorni_sim/frames.h"
 #include "tools/vorni_sim/options.h"
 
 namespace {
@@ -37,13 +38,17 @@ void arm_failures(vorni::sim::Machine& machine, const vorni::tool::SimSettings& 
                                  settings.clock->seconds, settings.clock->hundredths);
 }
 
-// On a terminal, one line on standard error that follows the DOS calls.
-void show_progress(vorni::sim::Machine& machine) {
-    if (!isatty(STDERR_FILENO)) return;
-    machine.trace().set_observer([count = uint64_t(0)](const std::string& line) mutable {
-        std::fprintf(stderr, "\r\033[Kvorni-sim: call %llu %.60s", (unsigned long long)++count,
-                     line.c_str());
-    });
+// At each DOS call: the frames, and on a terminal one line on standard
+// error that follows the calls.
+void watch_calls(vorni::sim::Machine& machine, vorni::tool::FrameRecorder* frames) {
+    const bool progress = isatty(STDERR_FILENO);
+    machine.trace().set_observer(
+        [frames, progress, count = uint64_t(0)](const std::string& line) mutable {
+            if (frames) frames->at_call();
+            if (progress)
+                std::fprintf(stderr, "\r\033[Kvorni-sim: call %llu %.60s",
+                             (unsigned long long)++count, line.c_str());
+        });
 }
 
 void end_progress() {
@@ -54,17 +59,6 @@ void write_host_file(const std::filesystem::path& file, const std::string& bytes
     std::ofstream out(file, std::ios::binary);
     out << bytes;
     if (!out) std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
-}
-
-// frame-1.png and on: the screen before each mode change, then at the end.
-void write_frames(const vorni::sim::Vga& vga, const std::filesystem::path& dir) {
-    std::vector<vorni::sim::Picture> frames = vga.frames();
-    frames.push_back(vga.picture());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const std::filesystem::path file = dir / ("frame-" + std::to_string(i + 1) + ".png");
-        if (!vorni::sim::write_png(frames[i], file))
-            std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
-    }
 }
 
 int run(const vorni::tool::SimSettings& settings) {
@@ -105,10 +99,12 @@ int run(const vorni::tool::SimSettings& settings) {
     }
     machine.printer().set_state(*vorni::sim::printer_state_named(settings.printer));
     arm_failures(machine, settings);
-    show_progress(machine);
+    std::optional<vorni::tool::FrameRecorder> frames;
+    if (settings.frames_dir) frames.emplace(machine.vga());
+    watch_calls(machine, frames ? &*frames : nullptr);
     const vorni::sim::RunResult result = machine.run();
     end_progress();
-    if (settings.frames_dir) write_frames(machine.vga(), *settings.frames_dir);
+    if (frames) frames->write(*settings.frames_dir);
     if (settings.printout) write_host_file(*settings.printout, machine.printer().printed());
     if (settings.trace_file) write_host_file(*settings.trace_file, machine.trace().text());
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The rehearsal options of vorni-sim on a fresh copy of the sample suite per
+# The rehearsal options of vorni-sim (and its frames) on a fresh copy of the sample suite per
 # case: the exit code and the text each case must give, and what the files
 # or the trace must then hold.
 # usage: rehearsal_test.sh VORNI_SIM SAMPLE_SUITE_DIR
@@ -37,4 +37,10 @@ holds "$work/C/SUITE/_DAT/STELMIDA.DAT" '"diahir","1"'
 rehearse 0 "*Break*" --keys "$work/keys.txt"
 rehearse 255 "Out of paper in line" --printer paper --key 1:ctrl+prtsc
 rehearse 125 "--clock takes HH:MM:SS.CC" --clock 24:00:00.00
+# Frames: the start, the start message, two copies, the end message, the
+# self-removal's message, before the mode change back, the end.
+mkdir "$work/frames"
+rehearse 0 "1 file(s) copied" --frames "$work/frames"
+frames=$(ls "$work/frames" | wc -l)
+[ "$frames" -ge 7 ] || { echo "FAILED: $frames frames, wanted 7 or more"; failed=1; }
 exit $failed

@@ -1,0 +1,47 @@
+#include "tools/vorni_sim/frames.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/sim/png_writer.h"
+
+namespace vorni::tool {
+
+// What the screen shows, less its colours: the characters of a text mode,
+// the colour numbers of a graphics mode's pixels (a fade changes only the
+// palette, and takes no picture).
+std::vector<uint8_t> FrameRecorder::content() const {
+    std::vector<uint8_t> content{vga_.mode()};
+    if (vga_.is_text_mode()) {
+        for (int row = 0; row < vga_.rows(); ++row)
+            for (int column = 0; column < vga_.columns(); ++column)
+                content.push_back(vga_.character_at(row, column));
+    } else {
+        for (int y = 0; y < sim::Vga::max_height; ++y)
+            for (int x = 0; x < sim::Vga::max_width; ++x) content.push_back(vga_.pixel(x, y));
+    }
+    return content;
+}
+
+void FrameRecorder::at_call() {
+    const std::vector<sim::Picture>& mode_frames = vga_.frames();
+    for (; mode_frames_taken_ < mode_frames.size(); ++mode_frames_taken_)
+        frames_.push_back(mode_frames[mode_frames_taken_]);
+    std::vector<uint8_t> now = content();
+    if (now == last_content_) return;
+    // The screen as DOS left it at the start is the first mode frame.
+    if (!last_content_.empty()) frames_.push_back(vga_.picture());
+    last_content_ = std::move(now);
+}
+
+void FrameRecorder::write(const std::filesystem::path& dir) {
+    at_call();
+    frames_.push_back(vga_.picture());
+    for (size_t i = 0; i < frames_.size(); ++i) {
+        const std::filesystem::path file = dir / ("frame-" + std::to_string(i + 1) + ".png");
+        if (!sim::write_png(frames_[i], file))
+            std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
+    }
+}
+
+} // namespace vorni::tool

@@ -367,5 +367,58 @@ TEST(FaultSweep, EveryCallOfTheUpgradeWithPrinterEchoFailing) {
     sweep_faults(RunKind::printer_echo, "printer echo");
 }
 
+// Every text of the failure table that a run may end with.
+bool is_failure_text(const std::string& text) {
+    static const char* const texts[] = {
+        "Illegal function call",  "Out of memory",          "Out of string space",
+        "Device timeout",         "Device fault",           "Out of paper",
+        "File not found",         "Bad file mode",          "File already open",
+        "Device I/O error",       "File already exists",    "Disk full",
+        "Input past end of file", "Bad file name",          "Too many files",
+        "Device unavailable",     "Permission denied",      "Disk not ready",
+        "Disk-media error",       "Rename across disks",    "Path/File access error",
+        "Path not found",         "DOS memory-arena error", "Far heap corrupt"};
+    return std::find(std::begin(texts), std::end(texts), text) != std::end(texts);
+}
+
+// The same faults, each failing its call and every later call of the same
+// service: the failure stop's close-down then meets the fault again, and
+// must still end the run, with one key prompt at most, a failure of the
+// table and the files in a state a stopped run may leave.
+TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
+    const Reference reference = reference_run(RunKind::printer_echo);
+    const std::vector<std::string> described = described_calls(reference.trace);
+    unsigned injected = 0;
+    unsigned held = 0;
+    for (uint64_t call = 1; call <= reference.calls.size(); ++call) {
+        for (Injection injection : injections_for(reference, described, call)) {
+            injection.fault.repeat = sim::FaultRepeat::from_then_on;
+            sim::Machine machine;
+            prepare_run(machine, RunKind::printer_echo);
+            const sim::FaultId fault = machine.faults().add(injection.fault);
+            const sim::RunResult result = machine.run();
+            const Ending ending = ending_of(machine, result);
+            const std::string what = "call " + std::to_string(call) + " (" + described[call - 1] +
+                                     ") failing from then on: " + describe(ending) + "\n" +
+                                     result.console;
+            const bool ended =
+                (ending.kind == EndKind::report && is_failure_text(ending.message)) ||
+                ending.kind == EndKind::text_alone || ending.kind == EndKind::loader_exit ||
+                ending.kind == EndKind::hand_off;
+            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()));
+            EXPECT_GE(machine.faults().hits(fault), 1u) << what;
+            EXPECT_TRUE(ended) << what;
+            EXPECT_LE(machine.key_waits(), 1u) << what;
+            EXPECT_EQ(wrong, "") << what;
+            ++injected;
+            held += machine.faults().hits(fault) >= 1 && ended && machine.key_waits() <= 1 &&
+                    wrong.empty();
+        }
+    }
+    std::printf("fault sweep, faults from then on: %zu calls, %u injections, %u held\n",
+                reference.calls.size(), injected, held);
+    EXPECT_EQ(held, injected);
+}
+
 } // namespace
 } // namespace vorni::test::sweep

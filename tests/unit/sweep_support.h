@@ -64,7 +64,7 @@ inline Files files_on_c(const sim::FileSystem& fs) {
 
 enum class EndKind : uint8_t {
     hand_off,    // the main program was started in the program's place
-    report,      // failure report line, key prompt, exit code 255
+    report,      // failure report line, key prompt (on the console), exit code 255
     text_alone,  // a memory message without location or prompt
     loader_exit, // the hand-off's last phase ended the process itself
     break_stop,  // "*Break*", key prompt, exit code 0
@@ -96,7 +96,7 @@ inline Ending ending_of(const sim::Machine& machine, const sim::RunResult& resul
     Ending ending{EndKind::other, "", result.exit_code};
     static const std::regex report(
         "\r\n([^\r\n]+) in line No line number in module VORNI040 at address "
-        "[0-9A-F]{4}:[0-9A-F]{4}\r\n\r\nHit any key to return to system\r\n$");
+        "[0-9A-F]{4}:[0-9A-F]{4}\r\n(\r\nHit any key to return to system\r\n)?$");
     static const std::regex lone_text("\r\n(DOS memory-arena error|Far heap corrupt|Out of "
                                       "memory)\r\n$");
     static const std::regex loader("\r\nrun-time error (R600[567])\r\n- [a-z ]+ on exec\r\n$");

@@ -367,6 +367,10 @@ TEST(FaultSweep, EveryCallOfTheUpgradeWithPrinterEchoFailing) {
     sweep_faults(RunKind::printer_echo, "printer echo");
 }
 
+TEST(FaultSweep, EveryCallOfTheUpgradeOfALongParameterFileFailing) {
+    sweep_faults(RunKind::long_parameter_file, "long parameter file");
+}
+
 // Every text of the failure table that a run may end with.
 bool is_failure_text(const std::string& text) {
     static const char* const texts[] = {

@@ -51,14 +51,14 @@ TEST(SweepStates, StatesThatNoStoppedRunLeavesAreRefused) {
     }
 }
 
-TEST(PowerCutSweep, AfterEveryCallOfTheUpgradeTheFilesAreAStateItMayLeave) {
-    const Reference reference = reference_run(RunKind::plain);
+void sweep_power_cuts(RunKind kind, const char* name) {
+    const Reference reference = reference_run(kind);
     const std::vector<std::string> described = described_calls(reference.trace);
     const uint64_t calls = reference.calls.size();
     unsigned held = 0;
     for (uint64_t call = 1; call <= calls; ++call) {
         sim::Machine machine;
-        prepare_run(machine, RunKind::plain);
+        prepare_run(machine, kind);
         machine.faults().cut_power_after(call);
         const sim::RunResult result = machine.run();
         const std::string what =
@@ -69,10 +69,18 @@ TEST(PowerCutSweep, AfterEveryCallOfTheUpgradeTheFilesAreAStateItMayLeave) {
         EXPECT_EQ(wrong, "") << what;
         held += result.power_cut && machine.faults().calls() == call && wrong.empty();
     }
-    std::printf("power-cut sweep: %llu calls, %llu cuts, %u held\n",
+    std::printf("power-cut sweep, %s run: %llu calls, %llu cuts, %u held\n", name,
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(calls),
                 held);
     EXPECT_EQ(held, calls);
+}
+
+TEST(PowerCutSweep, AfterEveryCallOfTheUpgradeTheFilesAreAStateItMayLeave) {
+    sweep_power_cuts(RunKind::plain, "plain");
+}
+
+TEST(PowerCutSweep, AfterEveryCallOfTheUpgradeOfALongParameterFile) {
+    sweep_power_cuts(RunKind::long_parameter_file, "long parameter file");
 }
 
 TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {

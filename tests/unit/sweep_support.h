@@ -34,14 +34,23 @@ inline void load_sample_suite(sim::Machine& machine) {
     machine.set_current_directory('C', "\\SUITE");
 }
 
-// How the program that runs the upgrade is set up besides the suite: the
-// plain run, or one with printer echo switched on before the first action.
-enum class RunKind : uint8_t { plain, printer_echo };
+// How the run is set up besides the suite: the plain run, one with printer
+// echo switched on before the first action, or one whose parameter file
+// spans several 512-byte buffers (60 more settings and a second "ekdosi").
+enum class RunKind : uint8_t { plain, printer_echo, long_parameter_file };
 
 inline void prepare_run(sim::Machine& machine, RunKind kind) {
     load_sample_suite(machine);
     if (kind == RunKind::printer_echo)
         machine.keyboard_sim().type_before_check(1, *sim::keys::named("ctrl+prtsc"));
+    if (kind == RunKind::long_parameter_file) {
+        std::string records = *machine.fs().read_file(parameter_file);
+        for (int i = 0; i < 60; ++i)
+            records += "\"setting" + std::to_string(i) + "\",\"" + std::to_string(i) +
+                       "\",\"a setting of the suite\"\r\n";
+        records += "\"ekdosi\",\"4.00\",\"the version again\"\r\n";
+        machine.fs().write_file(parameter_file, records);
+    }
 }
 
 using Files = std::map<std::string, std::string>; // full DOS name -> bytes

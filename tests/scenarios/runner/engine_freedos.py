@@ -18,6 +18,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -33,6 +34,7 @@ MEMORY_MB = 16
 DISK_CYLINDERS = 32  # 16 MB each: FAT16, as a hard disk of the time
 SMALL_DISK_CYLINDERS = 2  # 1 MB, for a drive C that is filled up (c_free_bytes)
 MONITOR_SOCKET = "monitor.sock"
+PROMPT_KEY_EVERY_S = 0.5
 
 # Small programs of the engine's own, assembled from tests/engines/freedos at
 # the first run and placed on the floppy: the reset that ends qemu, and the
@@ -105,11 +107,15 @@ class FreedosEngine:
             if filled:
                 fat_disk.fill_disk(disk_c, work, setup.c_free_bytes)
             fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
+            drive_b = getattr(setup, "write_protected_b", None)
+            if drive_b:
+                fat_disk.make_floppy_disk(work / "b.img", drive_b)
         except fat_disk.DiskError as error:
             return f"could not build the disks: {error}", ""
         command = [
             QEMU, "-m", str(MEMORY_MB),
             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
+            *(["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"] if drive_b else []),
             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
             "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
             "-boot", "a", "-display", "none", "-no-reboot",
@@ -117,6 +123,9 @@ class FreedosEngine:
             "-monitor", f"unix:{work / MONITOR_SOCKET},server,nowait",
         ]
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=work)
+        prompt_key = getattr(setup, "prompt_key", None)
+        if prompt_key:
+            threading.Thread(target=answer_prompts, args=(process, work, prompt_key), daemon=True).start()
         try:
             output, _ = process.communicate(timeout=timeout_s)
         except subprocess.TimeoutExpired:
@@ -162,6 +171,20 @@ class FreedosEngine:
                 self.helpers = {name: assemble_com(HELPER_DIR / source, Path(scratch))
                                 for name, source in HELPERS.items()}
         return self.helpers
+
+
+def answer_prompts(process, work: Path, key: str) -> None:
+    """Types key through qemu's monitor every PROMPT_KEY_EVERY_S seconds
+    while the machine runs: the answer to any prompt that waits for one."""
+    while process.poll() is None:
+        time.sleep(PROMPT_KEY_EVERY_S)
+        try:  # one connection a key: the monitor takes one client at a time
+            with socket.socket(socket.AF_UNIX) as monitor:
+                monitor.connect(str(work / MONITOR_SOCKET))
+                monitor.sendall(f"sendkey {key}\n".encode())
+                monitor.recv(4096)
+        except OSError:
+            pass  # the machine is gone, or busy with a screendump
 
 
 def save_screen(work: Path) -> str:

@@ -100,3 +100,11 @@ def fill_disk(image: Path, scratch: Path, leave_bytes: int) -> None:
         out.truncate(max(0, free_bytes(image) - leave_bytes))
     mtools_command(["mcopy", "-i", _partition(image), str(filler), f"::/{FILLER_NAME}"])
     filler.unlink()
+
+
+def make_floppy_disk(image: Path, tree: Path) -> None:
+    """A 1.44 MB floppy image holding what tree holds."""
+    mtools_command(["mformat", "-C", "-i", str(image), "-f", "1440", "::"])
+    entries = sorted(str(path) for path in tree.iterdir())
+    if entries:
+        mtools_command(["mcopy", "-s", "-p", "-m", "-i", str(image), *entries, "::"])

@@ -52,6 +52,8 @@ class Scenario:
     read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
     c_free_bytes: int | None = None  # drive C filled up to this much free space
     memory_held_kb: int | None = None  # conventional memory taken before the program starts
+    write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
+    prompt_key: str | None = None  # key typed again and again while the run goes on
     input_tree: Path = None
     expected_tree: Path = None
 
@@ -80,7 +82,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "write_protected_b", "prompt_key", "in", "expected"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -107,6 +109,8 @@ def load(folder: Path) -> Scenario:
         read_only=list(spec.get("read_only", [])),
         c_free_bytes=int(spec["c_free_bytes"]) if "c_free_bytes" in spec else None,
         memory_held_kb=int(spec["memory_held_kb"]) if "memory_held_kb" in spec else None,
+        write_protected_b=(folder / spec["write_protected_b"]).resolve() if "write_protected_b" in spec else None,
+        prompt_key=spec.get("prompt_key"),
         input_tree=(folder / spec.get("in", "in")).resolve(),
         expected_tree=(folder / spec.get("expected", "expected")).resolve(),
     )

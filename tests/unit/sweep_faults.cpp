@@ -284,8 +284,19 @@ bool applies(ServiceId service, const char* where, ServiceId call, const std::st
 }
 
 // Every fault that fits call `call` (from 1) of the reference run.
+// The endings of the row for the same call and error without an extended
+// error: what an error reads as where DOS has no extended error.
+const std::vector<Ending>& endings_without_extended(const ErrorRow& row) {
+    for (const ErrorRow& plain : error_rows)
+        if (plain.service == row.service && std::string_view(plain.where) == row.where &&
+            plain.error == row.error && !plain.extended)
+            return plain.endings;
+    return row.endings;
+}
+
 std::vector<Injection> injections_for(const Reference& reference,
-                                      const std::vector<std::string>& described, uint64_t call) {
+                                      const std::vector<std::string>& described, uint64_t call,
+                                      bool extended_error_known) {
     const ServiceId service = reference.calls[call - 1];
     const std::string& description = described[call - 1];
     std::vector<Injection> injections;
@@ -296,7 +307,9 @@ std::vector<Injection> injections_for(const Reference& reference,
         where = row.where;
         sim::Fault fault = sim::fault_at_call(reference.calls, call, row.error);
         fault.extended_error = row.extended;
-        injections.push_back({fault, row.endings});
+        injections.push_back({fault, row.extended && !extended_error_known
+                                         ? endings_without_extended(row)
+                                         : row.endings});
     }
     for (const CriticalRow& row : critical_rows) {
         if (!applies(row.service, row.where, service, description)) continue;
@@ -324,7 +337,8 @@ void sweep_faults(RunKind kind, const char* name) {
     unsigned held = 0;
     unsigned went_on_count = 0;
     for (uint64_t call = 1; call <= reference.calls.size(); ++call) {
-        for (const Injection& injection : injections_for(reference, described, call)) {
+        for (const Injection& injection :
+             injections_for(reference, described, call, kind != RunKind::dos_2)) {
             sim::Machine machine;
             prepare_run(machine, kind);
             const sim::FaultId fault = machine.faults().add(injection.fault);
@@ -371,6 +385,11 @@ TEST(FaultSweep, EveryCallOfTheUpgradeOfALongParameterFileFailing) {
     sweep_faults(RunKind::long_parameter_file, "long parameter file");
 }
 
+// Under DOS 2 a sharing or lock violation cannot be told from access denied.
+TEST(FaultSweep, EveryCallOfTheUpgradeUnderDos2Failing) {
+    sweep_faults(RunKind::dos_2, "DOS 2.10");
+}
+
 // Every text of the failure table that a run may end with.
 bool is_failure_text(const std::string& text) {
     static const char* const texts[] = {
@@ -395,7 +414,7 @@ TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
     unsigned injected = 0;
     unsigned held = 0;
     for (uint64_t call = 1; call <= reference.calls.size(); ++call) {
-        for (Injection injection : injections_for(reference, described, call)) {
+        for (Injection injection : injections_for(reference, described, call, true)) {
             injection.fault.repeat = sim::FaultRepeat::from_then_on;
             sim::Machine machine;
             prepare_run(machine, RunKind::printer_echo);

@@ -35,14 +35,16 @@ inline void load_sample_suite(sim::Machine& machine) {
 }
 
 // How the run is set up besides the suite: the plain run, one with printer
-// echo switched on before the first action, or one whose parameter file
-// spans several 512-byte buffers (60 more settings and a second "ekdosi").
-enum class RunKind : uint8_t { plain, printer_echo, long_parameter_file };
+// echo switched on before the first action, one whose parameter file spans
+// several 512-byte buffers (60 more settings and a second "ekdosi"), or one
+// under DOS 2.10, which has no extended error.
+enum class RunKind : uint8_t { plain, printer_echo, long_parameter_file, dos_2 };
 
 inline void prepare_run(sim::Machine& machine, RunKind kind) {
     load_sample_suite(machine);
     if (kind == RunKind::printer_echo)
         machine.keyboard_sim().type_before_check(1, *sim::keys::named("ctrl+prtsc"));
+    if (kind == RunKind::dos_2) machine.set_dos_version(2, 10);
     if (kind == RunKind::long_parameter_file) {
         std::string records = *machine.fs().read_file(parameter_file);
         for (int i = 0; i < 60; ++i)

@@ -43,4 +43,9 @@ mkdir "$work/frames"
 rehearse 0 "1 file(s) copied" --frames "$work/frames"
 frames=$(ls "$work/frames" | wc -l)
 [ "$frames" -ge 7 ] || { echo "FAILED: $frames frames, wanted 7 or more"; failed=1; }
+# On a terminal (script(1) gives it one) a progress line follows the calls.
+rm -rf "$work/C" && cp -r "$suite" "$work/C"
+script -qec "'$sim' --drive C='$work/C' --cwd 'C:\\SUITE'" /dev/null < /dev/null > "$work/tty"
+grep -q "vorni-sim: call [0-9]* 21h/4Ch end" "$work/tty" ||
+    { echo "FAILED: no progress line on a terminal"; failed=1; }
 exit $failed

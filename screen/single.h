@@ -9,6 +9,7 @@
 // 2^-30, so a 64-bit count of 2^-30 holds it exactly, and so does the exact
 // (unrounded) sum of two of them. Rounding to 24 significant bits, nearest
 // with ties to even, is what turns such a count into a single again.
+#include <compare>
 #include <cstdint>
 
 namespace vorni {

@@ -8,8 +8,14 @@ namespace vorni {
 inline bool bytes_equal(const void* a, const void* b, size_t n) {
     return __builtin_memcmp(a, b, n) == 0;
 }
-inline void move_bytes(void* to, const void* from, size_t n) { __builtin_memmove(to, from, n); }
-inline void copy_bytes(void* to, const void* from, size_t n) { __builtin_memcpy(to, from, n); }
-inline void fill_bytes(void* to, unsigned char value, size_t n) { __builtin_memset(to, value, n); }
+inline void move_bytes(void* to, const void* from, size_t n) {
+    __builtin_memmove(to, from, n);
+}
+inline void copy_bytes(void* to, const void* from, size_t n) {
+    __builtin_memcpy(to, from, n);
+}
+inline void fill_bytes(void* to, unsigned char value, size_t n) {
+    __builtin_memset(to, value, n);
+}
 
 } // namespace vorni

@@ -13,8 +13,12 @@ namespace {
 VORNI_PROGRAM_STATE uint16_t top;
 } // namespace
 
-uint8_t Text::operator[](uint16_t index) const { return space[offset_ + index]; }
-const uint8_t* Text::data() const { return space + offset_; }
+uint8_t Text::operator[](uint16_t index) const {
+    return space[offset_ + index];
+}
+const uint8_t* Text::data() const {
+    return space + offset_;
+}
 
 bool operator==(Text a, Text b) {
     return a.length_ == b.length_ && bytes_equal(a.data(), b.data(), a.length_);
@@ -96,12 +100,18 @@ void TextBuilder::truncate(uint16_t count) {
     top = static_cast<uint16_t>(offset_ + length_);
 }
 
-uint8_t TextBuilder::at(uint16_t index) const { return space[offset_ + index]; }
+uint8_t TextBuilder::at(uint16_t index) const {
+    return space[offset_ + index];
+}
 
-Text TextBuilder::finish() { return Text(offset_, length_); }
+Text TextBuilder::finish() {
+    return Text(offset_, length_);
+}
 
 StringScope::StringScope() : mark_(top) {}
-StringScope::~StringScope() { top = mark_; }
+StringScope::~StringScope() {
+    top = mark_;
+}
 
 Text StringScope::keep(Text kept) {
     uint16_t at = mark_;
@@ -111,7 +121,11 @@ Text StringScope::keep(Text kept) {
     return Text(at, kept.size());
 }
 
-uint16_t string_space_used() { return top; }
-void reset_string_space() { top = 0; }
+uint16_t string_space_used() {
+    return top;
+}
+void reset_string_space() {
+    top = 0;
+}
 
 } // namespace vorni

@@ -2,8 +2,8 @@
 // input byte's low bit). It either ends the run with "Bad file name" or
 // "Device unavailable", or gives a full name that DOS takes: a known drive,
 // a colon and a backslash, at most 129 characters, no a-z, no control byte
-// or forbidden character, 8.3 components with at most one dot, no wildcard in the last component when they are refused;
-// and the full name of a full name is itself.
+// or forbidden character, 8.3 components with at most one dot, no wildcard in the last component
+// when they are refused; and the full name of a full name is itself.
 #include <cstdint>
 #include <string>
 
@@ -24,8 +24,7 @@ bool is_forbidden(unsigned char c) {
 bool is_dos_component(const std::string& part) {
     const size_t dot = part.find('.');
     if (dot == std::string::npos) return part.size() <= 8;
-    return dot <= 8 && part.size() - dot - 1 <= 3 &&
-           part.find('.', dot + 1) == std::string::npos;
+    return dot <= 8 && part.size() - dot - 1 <= 3 && part.find('.', dot + 1) == std::string::npos;
 }
 
 void require_full_name(const std::string& full, bool wildcards_allowed) {

@@ -10,8 +10,8 @@ namespace vorni {
 using Segment = uint16_t;
 
 struct MemoryAnswer {
-    Segment segment = 0;      // of the block allocated
-    uint16_t largest = 0;     // BX after a refusal for lack of memory: the most DOS offers
+    Segment segment = 0;  // of the block allocated
+    uint16_t largest = 0; // BX after a refusal for lack of memory: the most DOS offers
 };
 
 // INT 21h AH=48h.

@@ -41,11 +41,11 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
 
 // What the checks found out about the main program before the hand-off.
 struct MainProgram {
-    char full_name[132];        // ASCIIZ, upper case, with its extension
-    bool is_exe;                // the first 28 bytes begin with "MZ"
-    uint16_t header_words[14];  // those 28 bytes, when is_exe
-    uint32_t need_paragraphs;   // memory the image needs, without the PSP
-    uint32_t size_paragraphs;   // the file's size, rounded up
+    char full_name[132];       // ASCIIZ, upper case, with its extension
+    bool is_exe;               // the first 28 bytes begin with "MZ"
+    uint16_t header_words[14]; // those 28 bytes, when is_exe
+    uint32_t need_paragraphs;  // memory the image needs, without the PSP
+    uint32_t size_paragraphs;  // the file's size, rounded up
     // The default control blocks for PSP:5Ch and 6Ch, parsed from the first
     // and second word of the command tail, and AL/AH on entry (FFh for an
     // invalid drive).

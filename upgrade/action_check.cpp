@@ -17,7 +17,9 @@ struct CheckState {
 };
 VORNI_PROGRAM_STATE CheckState state;
 
-uint8_t bit(KeyRequest request) { return static_cast<uint8_t>(request); }
+uint8_t bit(KeyRequest request) {
+    return static_cast<uint8_t>(request);
+}
 
 // Takes the pending requests in their fixed order; true when a break was taken.
 bool take_requests() {
@@ -36,11 +38,17 @@ void raise_key_request(KeyRequest request) {
     __atomic_fetch_or(&state.pending, bit(request), __ATOMIC_SEQ_CST);
 }
 
-bool run_paused() { return state.paused; }
+bool run_paused() {
+    return state.paused;
+}
 
-bool printer_echo_on() { return state.printer_echo; }
+bool printer_echo_on() {
+    return state.printer_echo;
+}
 
-CodePlace current_action_place() { return state.place; }
+CodePlace current_action_place() {
+    return state.place;
+}
 
 void action_check(CodePlace where) {
     state.place = where;

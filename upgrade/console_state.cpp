@@ -18,8 +18,12 @@ bool is_console(FileHandle handle, uint16_t console_bit) {
 }
 } // namespace
 
-bool standard_input_is_console() { return state.input_is_console; }
-bool standard_output_is_console() { return state.output_is_console; }
+bool standard_input_is_console() {
+    return state.input_is_console;
+}
+bool standard_output_is_console() {
+    return state.output_is_console;
+}
 
 void note_console_state() {
     state.input_is_console = is_console(standard_input, device_console_input);

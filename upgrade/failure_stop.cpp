@@ -8,8 +8,8 @@
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
-#include "upgrade/printer_echo.h"
 #include "upgrade/keyboard_watch.h"
+#include "upgrade/printer_echo.h"
 
 namespace vorni {
 
@@ -60,7 +60,9 @@ void key_prompt() {
     write_console_line_end();
 }
 
-bool is_stop(EndKind kind) { return kind == EndKind::failure_stop || kind == EndKind::break_stop; }
+bool is_stop(EndKind kind) {
+    return kind == EndKind::failure_stop || kind == EndKind::break_stop;
+}
 } // namespace
 
 void failure_stop(Message message, CodePlace where) {
@@ -70,9 +72,8 @@ void failure_stop(Message message, CodePlace where) {
     failure.under_way = true;
     failure.message = message;
     write_report(message, failure.where);
-    close_down(is_memory_chain_message(message) ? EndKind::memory_chain_stop
-                                                : EndKind::failure_stop,
-               255);
+    close_down(
+        is_memory_chain_message(message) ? EndKind::memory_chain_stop : EndKind::failure_stop, 255);
     dos_end_process(255); // not reached: close_down ends the process after a stop
 }
 

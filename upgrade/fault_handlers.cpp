@@ -30,8 +30,12 @@ void on_critical_error(CriticalError error) {
     failure_stop(critical_error_message(error), current_action_place());
 }
 
-void on_divide_error() { failure_stop(Message::division_by_zero, current_action_place()); }
+void on_divide_error() {
+    failure_stop(Message::division_by_zero, current_action_place());
+}
 
-void on_overflow() { failure_stop(Message::overflow, current_action_place()); }
+void on_overflow() {
+    failure_stop(Message::overflow, current_action_place());
+}
 
 } // namespace vorni

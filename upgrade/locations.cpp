@@ -31,9 +31,8 @@ void read_locations() {
     close_text_file(file);
 
     const DirectoryString strings[] = {
-        {&dat_dir, "_dat\\"}, {&bak_dir, "_bak\\"}, {&tmp_dir, "_tmp\\"},
-        {&txt_dir, "_txt\\"}, {&dwg_dir, "_dwg\\"}, {&vel_dir, "_vel\\"},
-        {&man_dir, "_man\\"}, {&bat_dir, "_bat\\"},
+        {&dat_dir, "_dat\\"}, {&bak_dir, "_bak\\"}, {&tmp_dir, "_tmp\\"}, {&txt_dir, "_txt\\"},
+        {&dwg_dir, "_dwg\\"}, {&vel_dir, "_vel\\"}, {&man_dir, "_man\\"}, {&bat_dir, "_bat\\"},
     };
     for (const DirectoryString& s : strings)
         act([&] { *s.text = join(base_path, text(s.suffix)); });

@@ -78,6 +78,8 @@ void take_back_memory() {
     block_paragraphs = grown.value.largest;
 }
 
-uint16_t program_block_paragraphs() { return block_paragraphs; }
+uint16_t program_block_paragraphs() {
+    return block_paragraphs;
+}
 
 } // namespace vorni

@@ -41,6 +41,13 @@ inline constexpr uint8_t critical_write_fault = 0x0A;
 inline constexpr uint8_t critical_general_failure = 0x0C;
 inline constexpr uint8_t critical_sharing_violation = 0x0D;
 
+// From now on a critical error no longer ends the run: the DOS call under way
+// is abandoned and fails with error 83, as one that a critical-error handler
+// failed, and the program goes on. The stops call it first: DOS retries a
+// failed write at its later calls, and the report and close-down must not
+// start the stop over at each of them.
+void fail_further_critical_errors();
+
 // Entry points of the logic that the backend's handlers call. The backend has
 // already left DOS's call (back on the program's own stack) when it calls
 // on_critical_error. None of them returns.

@@ -3,6 +3,7 @@
 #include "core/program_state.h"
 #include "params/text_file.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 #include "screen/screen.h"
 #include "upgrade/console_output.h"
@@ -66,6 +67,7 @@ bool is_stop(EndKind kind) {
 } // namespace
 
 void failure_stop(Message message, CodePlace where) {
+    fail_further_critical_errors();
     // A failure while close_down writes out a file is reported at the place
     // of the first one.
     if (!failure.under_way) failure.where = where;
@@ -78,6 +80,7 @@ void failure_stop(Message message, CodePlace where) {
 }
 
 void break_stop() {
+    fail_further_critical_errors();
     dos_flush_keys();
     write_console("*Break*");
     close_down(EndKind::break_stop, 0);

@@ -6,11 +6,14 @@
 #include "platform/dos/critical_error.h"
 
 #include "platform/dos/registers.h"
+#include "platform/dos_error.h"
 #include "platform/interrupts.h"
 
 extern "C" {
 // Written by the handler through CS (DS is DOS's there), read after the call.
 volatile uint8_t vorni_critical_pending = 0;
+volatile uint8_t vorni_critical_fail_further = 0;
+volatile uint8_t vorni_critical_abandoned = 0;
 volatile uint8_t vorni_critical_code = 0;
 volatile uint16_t vorni_critical_device_attributes = 0;
 }
@@ -24,7 +27,14 @@ asm(".text\n"
     "    movw %bp, %ds\n" // BP:SI is the device header; its attributes at +4
     "    movw 4(%si), %ax\n"
     "    movw %ax, %cs:vorni_critical_device_attributes\n"
-    "    movb $1, %cs:vorni_critical_pending\n"
+    // During a stop the call is only abandoned: DOS retries a failed write
+    // at its later calls, and each must not start the stop over.
+    "    cmpb $0, %cs:vorni_critical_fail_further\n"
+    "    je 1f\n"
+    "    movb $1, %cs:vorni_critical_abandoned\n"
+    "    jmp 2f\n"
+    "1:  movb $1, %cs:vorni_critical_pending\n"
+    "2:\n"
     "    addw $6, %sp\n"
     "    popw %ax\n"
     "    popw %bx\n"
@@ -61,7 +71,25 @@ void check_critical_error() {
 bool call_dos(Registers& r) {
     bool carry = call_interrupt<0x21>(r);
     check_critical_error();
+    if (vorni_critical_abandoned) {
+        // The call came back with the registers it went in with: steady DOS
+        // and give the call the error DOS gives a call that its critical-error
+        // handler failed.
+        vorni_critical_abandoned = 0;
+        Registers steady = registers_with(get_current_drive);
+        call_interrupt<0x21>(steady);
+        r.ax = static_cast<uint16_t>(DosError::fail_on_int24);
+        return true;
+    }
     return carry;
 }
 
 } // namespace vorni::dos
+
+namespace vorni {
+
+void fail_further_critical_errors() {
+    vorni_critical_fail_further = 1;
+}
+
+} // namespace vorni

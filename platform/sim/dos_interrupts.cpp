@@ -26,6 +26,10 @@ void dos_set_vector(uint8_t vector, FarPointer handler) {
     plain_service_call(ServiceId::set_vector, hex_byte(vector) + " " + far_pointer(handler));
 }
 
+void fail_further_critical_errors() {
+    Machine::current().fail_critical_errors();
+}
+
 FarPointer own_handler(OwnHandler handler) {
     // Inside the program's code segment, one distinct place per handler.
     return FarPointer{uint16_t(0x0200 + 0x20 * unsigned(handler)),

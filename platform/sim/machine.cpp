@@ -134,6 +134,7 @@ RunResult Machine::run_function(const std::function<void()>& program) {
 
 RunResult Machine::run_process(const std::function<void()>& program) {
     detail::clear_program_state();
+    critical_errors_failed_ = false;
     for (size_t i = 0; i < vectors_at_start_.size(); ++i) vectors_at_start_[i] = vectors_[0x22 + i];
     RunResult result;
     const auto handles_beyond_standard = [this] {

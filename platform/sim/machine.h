@@ -125,6 +125,9 @@ class Machine {
     SimClock& clock() { return clock_; }
     unsigned key_waits() const { return keyboard_.waits(); }
     unsigned disk_resets() const { return disk_resets_; }
+    // Set once the program answers further critical errors with Fail.
+    bool critical_errors_failed() const { return critical_errors_failed_; }
+    void fail_critical_errors() { critical_errors_failed_ = true; }
     DosVersion dos_version() const { return version_; }
     const std::vector<std::string>& environment() const { return environment_; }
     // The value of NAME in the environment, or nothing.
@@ -170,6 +173,7 @@ class Machine {
     std::string console_;
     ExtendedError last_error_{};
     unsigned disk_resets_ = 0;
+    bool critical_errors_failed_ = false;
 };
 
 } // namespace vorni::sim

@@ -50,13 +50,15 @@ std::optional<DosError> ServiceCall::injected() {
 
 DosError ServiceCall::critical_error(CriticalError critical, std::optional<DosError> extended) {
     const std::string device = critical.character_device ? "character device" : "disk";
-    if (machine_.vector(vector_critical_error) == own_handler(OwnHandler::critical_error)) {
+    const bool own =
+        machine_.vector(vector_critical_error) == own_handler(OwnHandler::critical_error);
+    if (own && !machine_.critical_errors_failed()) {
         finish("critical error " + hex_byte(critical.code) + " on a " + device +
                ", to the program's handler");
         on_critical_error(critical);
     }
     finish_note_ = "critical error " + hex_byte(critical.code) + " on a " + device +
-                   ", failed by DOS's handler: ";
+                   (own ? ", failed by the program's handler: " : ", failed by DOS's handler: ");
     return fail(DosError::fail_on_int24, extended.value_or(critical_as_error(critical.code)));
 }
 

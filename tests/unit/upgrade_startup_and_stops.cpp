@@ -163,3 +163,38 @@ TEST(StartupCriticalError, CriticalErrorsBecomeFailureStops) {
 
 } // namespace
 } // namespace vorni::test
+
+namespace vorni::test {
+namespace {
+
+// DOS retries a write that met a write-protected disk at its later calls,
+// each raising the error again; the stop it started must end all the same,
+// once, instead of starting over at every character of its report.
+TEST_F(Startup, ACriticalErrorThatDosRaisesAgainAtEveryCallEndsTheRunOnce) {
+    machine.fs().write_file("C:\\SUITE\\PATH.DAT", "C:\\SUITE\\\r\n");
+    machine.fs().make_directory("C:\\SUITE\\_DAT");
+    machine.fs().write_file("C:\\SUITE\\_DAT\\STELMIDA.DAT", "\"ekdosi\",\"1\",\"\"\r\n");
+    // The first write meets the write-protected disk (the record appended
+    // at its close); every character the report writes then meets it again.
+    sim::FaultId first = machine.faults().add({sim::ServiceId::write,
+                                               1,
+                                               sim::FaultRepeat::once,
+                                               DosError::none,
+                                               {},
+                                               CriticalError{0x00, false}});
+    sim::FaultId retried = machine.faults().add({sim::ServiceId::direct_console_output,
+                                                 1,
+                                                 sim::FaultRepeat::from_then_on,
+                                                 DosError::none,
+                                                 {},
+                                                 CriticalError{0x00, false}});
+    sim::RunResult result = machine.run();
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_EQ(machine.faults().hits(first), 1u);
+    EXPECT_GT(machine.faults().hits(retried), 1u);
+    EXPECT_EQ(machine.disk_resets(), 1u);
+    EXPECT_EQ(machine.vector(0x24), sim::Machine::default_vector(0x24));
+}
+
+} // namespace
+} // namespace vorni::test

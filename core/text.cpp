@@ -124,8 +124,5 @@ Text StringScope::keep(Text kept) {
 uint16_t string_space_used() {
     return top;
 }
-void reset_string_space() {
-    top = 0;
-}
 
 } // namespace vorni

@@ -92,7 +92,5 @@ class StringScope {
 
 // Bytes of the arena in use; memory release around a command shrinks to this.
 uint16_t string_space_used();
-// Empties the arena (program start).
-void reset_string_space();
 
 } // namespace vorni

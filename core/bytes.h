@@ -14,8 +14,5 @@ inline void move_bytes(void* to, const void* from, size_t n) {
 inline void copy_bytes(void* to, const void* from, size_t n) {
     __builtin_memcpy(to, from, n);
 }
-inline void fill_bytes(void* to, unsigned char value, size_t n) {
-    __builtin_memset(to, value, n);
-}
 
 } // namespace vorni

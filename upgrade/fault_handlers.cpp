@@ -26,6 +26,10 @@ Message critical_error_message(CriticalError error) {
 } // namespace
 
 void on_critical_error(CriticalError error) {
+    // The disk reset writes DOS's buffers out, the failed one among them,
+    // which raises the same error again: from here on that only abandons
+    // the call.
+    fail_further_critical_errors();
     if (error.code == critical_write_protect) dos_disk_reset();
     failure_stop(critical_error_message(error), current_action_place());
 }

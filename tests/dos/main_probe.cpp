@@ -102,17 +102,6 @@ void report_start(const char* log_name, bool show) {
 }
 } // namespace
 
-// The backend's fault entries; the probe installs no handler of its own.
-void on_critical_error(CriticalError) {
-    dos_end_process(254);
-}
-void on_divide_error() {
-    dos_end_process(254);
-}
-void on_overflow() {
-    dos_end_process(254);
-}
-
 void program_main() {
     char log_name[80];
     const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);

@@ -2,7 +2,9 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 #include "platform/programs.h"
 
 namespace vorni::probe {
@@ -85,3 +87,19 @@ void wait_when_asked(const char* prompt) {
 }
 
 } // namespace vorni::probe
+
+namespace vorni {
+
+// The backend's fault entries: a probe installs no handler of its own, so
+// these are never reached; a probe that somehow gets there ends with 254.
+void on_critical_error(CriticalError) {
+    dos_end_process(254);
+}
+void on_divide_error() {
+    dos_end_process(254);
+}
+void on_overflow() {
+    dos_end_process(254);
+}
+
+} // namespace vorni

@@ -32,16 +32,6 @@ void log_time(probe::Log& log, const char* label) {
 }
 } // namespace
 
-void on_critical_error(CriticalError) {
-    dos_end_process(254);
-}
-void on_divide_error() {
-    dos_end_process(254);
-}
-void on_overflow() {
-    dos_end_process(254);
-}
-
 void program_main() {
     CommandTail tail = own_command_tail();
     char log_value[80];

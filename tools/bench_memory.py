@@ -8,12 +8,13 @@ prompt. A figure is the largest size the program's own block can take
 the make bench table: figure | value | against | ratio.
 
 Usage: bench_memory.py DOS_BUILD_DIR WORK_DIR"""
-import os
 import re
 import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+from dosbox_batch import headless_environment, write_batch_run
 
 build, work = Path(sys.argv[1]), Path(sys.argv[2])
 top = Path(__file__).resolve().parents[1]
@@ -39,22 +40,9 @@ batch = [
     "cd \\SUITE",
     "VORNI040.EXE > D:\\OUT.TXT",
 ]
-(d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
-(work / "dosbox.conf").write_text(f"""[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "{c}"
-mount d "{d}"
-c:
-call d:\\run.bat
-exit
-""")
-env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-subprocess.run(["dosbox", "-conf", str(work / "dosbox.conf")], env=env, timeout=120,
+conf = write_batch_run(work, c, d, batch)
+env = headless_environment()
+subprocess.run(["dosbox", "-conf", str(conf)], env=env, timeout=120,
                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -12,13 +12,14 @@ log line reaches the host file, polled while DOSBox runs. Prints a table
 row: figure | value | against | ratio.
 
 Usage: bench_rewrite.py DOS_BUILD_DIR WORK_DIR"""
-import os
 import re
 import shutil
 import subprocess
 import sys
 import time
 from pathlib import Path
+
+from dosbox_batch import headless_environment, write_batch_run
 
 build, work = Path(sys.argv[1]), Path(sys.argv[2])
 top = Path(__file__).resolve().parents[1]
@@ -48,24 +49,11 @@ batch = [
     "cd \\SUITE",
     "VORNI040.EXE > D:\\OUT.TXT",
 ]
-(d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
-(work / "dosbox.conf").write_text(f"""[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "{c}"
-mount d "{d}"
-c:
-call d:\\run.bat
-exit
-""")
-env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+conf = write_batch_run(work, c, d, batch)
+env = headless_environment()
 times = d / "TIMES.TXT"
 seen = []  # (host seconds, size of the log then)
-dosbox = subprocess.Popen(["dosbox", "-conf", str(work / "dosbox.conf")], env=env,
+dosbox = subprocess.Popen(["dosbox", "-conf", str(conf)], env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 deadline = time.monotonic() + 300
 while dosbox.poll() is None and time.monotonic() < deadline:

@@ -17,6 +17,8 @@ import sys
 import time
 from pathlib import Path
 
+from dosbox_batch import write_batch_run
+
 demo = Path(sys.argv[1])
 shots = demo / "shots"
 commands_log = demo / "c" / "CMDPROBE.TXT"
@@ -31,20 +33,7 @@ batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
 for n in range(255, -1, -1):
     batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
 batch += [":done"]
-(demo / "d" / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
-(demo / "dosbox.conf").write_text(f"""[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "{demo / 'c'}"
-mount d "{demo / 'd'}"
-c:
-call d:\\run.bat
-exit
-""")
+conf = write_batch_run(demo, demo / "c", demo / "d", batch)
 
 xvfb = None
 display = os.environ.get("DISPLAY")
@@ -86,7 +75,7 @@ def wait_for(condition, box, deadline):
 
 
 try:
-    box = subprocess.Popen(["dosbox", "-conf", str(demo / "dosbox.conf")], env=env,
+    box = subprocess.Popen(["dosbox", "-conf", str(conf)], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.time() + TIMEOUT_S
     # Six commands: four install lines, the purge, the self-removal.

@@ -1,0 +1,30 @@
+"""DOSBox on two drives for the tool scripts (demo and bench): D:\\RUN.BAT
+with the given lines, a quiet configuration that mounts C: and D:, runs it
+and exits, and the environment for a run without a display of its own."""
+import os
+from pathlib import Path
+
+
+def write_batch_run(work: Path, c: Path, d: Path, lines: list[str]) -> Path:
+    """Writes D:\\RUN.BAT and the configuration that calls it; returns the
+    configuration's path, for `dosbox -conf`."""
+    (d / "RUN.BAT").write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    conf = work / "dosbox.conf"
+    conf.write_text(f"""[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "{c}"
+mount d "{d}"
+c:
+call d:\\run.bat
+exit
+""")
+    return conf
+
+
+def headless_environment() -> dict:
+    return dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")

@@ -2,10 +2,20 @@
 
 namespace vorni::sim {
 
+namespace {
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+}
+} // namespace
+
 std::string Trace::text() const {
-    std::string all;
-    for (const std::string& line : lines_) all += line + '\n';
-    return all;
+    return joined(lines_);
+}
+
+std::string Trace::full_text() const {
+    return joined(all_);
 }
 
 bool Trace::contains(std::string_view part) const {

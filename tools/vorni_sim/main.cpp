@@ -106,7 +106,7 @@ int run(const vorni::tool::SimSettings& settings) {
     end_progress();
     if (frames) frames->write(*settings.frames_dir);
     if (settings.printout) write_host_file(*settings.printout, machine.printer().printed());
-    if (settings.trace_file) write_host_file(*settings.trace_file, machine.trace().text());
+    if (settings.trace_file) write_host_file(*settings.trace_file, machine.trace().full_text());
 
     for (const vorni::tool::DriveMount& drive : settings.drives)
         machine.unmount_to(drive.letter, drive.host_dir);

@@ -287,7 +287,9 @@ constexpr OptionRow options[] = {
      "the machine stops dead after DOS call N, leaving the files as they then are (exit 124)",
      apply_power_cut},
     {"--clock", "HH:MM:SS.CC", "the time of day at the start (default 12:00:00.00)", apply_clock},
-    {"--trace", "FILE", "every DOS call, its arguments and outcome, one a line, into FILE",
+    {"--trace", "FILE",
+     "every DOS and BIOS call (and DAC port write, clock reading), its arguments and outcome, one "
+     "a line, into FILE",
      apply_trace},
     {"--help", "", "show this text", apply_help},
 };
@@ -356,8 +358,8 @@ std::string usage_text() {
         "     and again with what can go wrong there: --fail, --power-cut, --printer,\n"
         "     --key or --keys, --dos, --display;\n"
         "  4. read the frames (the screen after every printed line and command, and\n"
-        "     at the end), the trace (every DOS call) and the files left in the copy,\n"
-        "     then make a fresh copy for the next rehearsal.\n"
+        "     at the end), the trace (every DOS and BIOS call) and the files left in\n"
+        "     the copy, then make a fresh copy for the next rehearsal.\n"
         "\n"
         "options:\n";
     for (const OptionRow& row : options) {

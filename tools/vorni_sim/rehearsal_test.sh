@@ -31,6 +31,12 @@ holds() {
 
 rehearse 255 "File not found in line" --fail open:1:2 --trace "$work/trace"
 holds "$work/trace" "21h/3Dh open 'C:\\SUITE\\PATH.DAT' read -> error 2"
+# The BIOS side of the same run: mode 12h set, the fade's first DAC write,
+# a clock reading of the fade's pace, the start message's first character.
+holds "$work/trace" "10h/00h set mode 12h"
+holds "$work/trace" "port 03C9h <- 01h"
+holds "$work/trace" "21h/2Ch time of day -> "
+holds "$work/trace" "10h/09h write 20h colour 15 page 0 count 1"
 rehearse 255 "Permission denied in line" --fail write:1:int24:00
 rehearse 124 "power cut after DOS call 100" --power-cut 100
 holds "$work/C/SUITE/_DAT/STELMIDA.DAT" '"diahir","1"'

@@ -3,11 +3,11 @@ directories. Standard output goes to D:\\OUT.TXT; the exit code reaches the
 host only through a batch file's IF ERRORLEVEL ladder, written to D:\\EXIT.TXT."""
 
 import os
-import shutil
 import signal
 import subprocess
 from pathlib import Path
 
+from real_program import RealProgramEngine
 from scenario import EngineRun
 
 EXIT_FILE = "EXIT.TXT"
@@ -35,22 +35,10 @@ mididevice=none
 """
 
 
-class DosboxEngine:
+class DosboxEngine(RealProgramEngine):
     name = "dosbox"
-
-    def __init__(self, dos_exe: Path, dosbox: str = "dosbox"):
-        self.dos_exe = dos_exe
-        self.dosbox = dosbox
-
-    def problem(self) -> str | None:
-        if not self.dos_exe.is_file():
-            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
-        if not shutil.which(self.dosbox):
-            return f"{self.dosbox} is not installed (apt-get install dosbox)"
-        return None
-
-    def program_bytes(self) -> bytes:
-        return self.dos_exe.read_bytes()
+    dosbox = "dosbox"
+    tools = ((dosbox, "dosbox"),)
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))

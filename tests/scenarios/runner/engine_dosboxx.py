@@ -12,6 +12,7 @@ from pathlib import Path
 
 from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines
 from exit_file import read_exit_file
+from real_program import RealProgramEngine
 from scenario import EngineRun
 
 ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
@@ -35,24 +36,16 @@ cycles=max
 """
 
 
-class DosboxXEngine:
+class DosboxXEngine(RealProgramEngine):
     name = "dosboxx"
-
-    def __init__(self, dos_exe: Path, node: str = "node"):
-        self.dos_exe = dos_exe
-        self.node = node
+    node = "node"
+    tools = ((node, "nodejs npm"),)
 
     def problem(self) -> str | None:
-        if not self.dos_exe.is_file():
-            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
-        if not shutil.which(self.node):
-            return f"{self.node} is not installed (apt-get install nodejs npm)"
-        if not (ENGINE_DIR / "node_modules" / "emulators").is_dir():
-            return f"the emulators package is not installed in {ENGINE_DIR}: run tools/ensure-npm.sh"
-        return None
-
-    def program_bytes(self) -> bytes:
-        return self.dos_exe.read_bytes()
+        problem = super().problem()
+        if not problem and not (ENGINE_DIR / "node_modules" / "emulators").is_dir():
+            problem = f"the emulators package is not installed in {ENGINE_DIR}: run tools/ensure-npm.sh"
+        return problem
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))

@@ -25,6 +25,7 @@ from pathlib import Path
 import fat_disk
 from engine_dosbox import BATCH_FILE, EXIT_FILE, batch_lines
 from exit_file import read_exit_file
+from real_program import RealProgramEngine
 from scenario import EngineRun
 
 SOURCE_ROOT = Path(__file__).resolve().parents[3]
@@ -61,11 +62,12 @@ def image_path() -> Path:
     return Path(os.environ.get("FREEDOS_IMG") or DEFAULT_IMAGE)
 
 
-class FreedosEngine:
+class FreedosEngine(RealProgramEngine):
     name = "freedos"
+    tools = ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils"))
 
     def __init__(self, dos_exe: Path, image: Path | None = None):
-        self.dos_exe = dos_exe
+        super().__init__(dos_exe)
         self.image = image or image_path()
         self.helpers = {}  # name -> bytes, once assembled
 
@@ -74,16 +76,6 @@ class FreedosEngine:
             return f"no FreeDOS boot floppy at {self.image} (set FREEDOS_IMG to play the scenarios on FreeDOS)"
         return None
 
-    def problem(self) -> str | None:
-        if not self.dos_exe.is_file():
-            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
-        for tool, package in ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils")):
-            if not shutil.which(tool):
-                return f"{tool} is not installed (apt-get install {package})"
-        return None
-
-    def program_bytes(self) -> bytes:
-        return self.dos_exe.read_bytes()
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))

@@ -11,7 +11,13 @@
 // DOSBox-X prints is passed on to standard output. Exits 0 when the trees were
 // written back, 3 when the emulator itself broke down before that (then the
 // host trees are untouched), 1 on any other failure; the caller enforces the
-// time limit.
+// time limit. A breakdown is reported on two lines:
+//
+//   run.js: the emulator broke down: MESSAGE
+//   run.js: in FUNCTION < CALLER < ...
+//
+// the innermost frame first, each named by the C++ function of DOSBox-X
+// that the package's symbol file gives for it.
 "use strict";
 
 const fs = require("fs");
@@ -125,10 +131,34 @@ async function main() {
 }
 
 const EMULATOR_BROKE = 3;
+const FRAMES_SHOWN = 16;
+Error.stackTraceLimit = FRAMES_SHOWN;
+
+// The package's symbol file: one "INDEX:NAME" line per function of the wasm
+// module, NAME with its parameter list.
+function wasm_function_names() {
+    const names = new Map();
+    const text = fs.readFileSync(path.join(PACKAGE, "dist", "wdosbox-x.js.symbols"), "latin1");
+    for (const line of text.split("\n")) {
+        const colon = line.indexOf(":");
+        if (colon > 0) names.set(line.slice(0, colon), line.slice(colon + 1).split("(")[0]);
+    }
+    return names;
+}
+
+function wasm_frames(stack) {
+    const names = wasm_function_names();
+    return [...stack.matchAll(/wasm-function\[(\d+)\]/g)].map((m) => names.get(m[1]) || `function ${m[1]}`);
+}
 
 function fail(error) {
+    if (error instanceof WebAssembly.RuntimeError) {
+        console.log(`run.js: the emulator broke down: ${error.message}`);
+        console.log(`run.js: in ${wasm_frames(String(error.stack)).join(" < ")}`);
+        process.exit(EMULATOR_BROKE);
+    }
     console.log(`run.js: ${String(error && error.stack ? error.stack : error).slice(0, 2000)}`);
-    process.exit(error instanceof WebAssembly.RuntimeError ? EMULATOR_BROKE : 1);
+    process.exit(1);
 }
 
 process.on("uncaughtException", fail);

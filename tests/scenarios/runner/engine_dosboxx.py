@@ -26,13 +26,20 @@ ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
 EMULATOR_BROKE = 3
 ATTEMPTS = 8
 
-# As fast as the host allows, without the welcome banner; the package's own
-# defaults otherwise.
+# As fast as the host allows, without the welcome banner and without ANSI.SYS;
+# the package's own defaults otherwise. With ANSI.SYS the shell clears the
+# screen as it starts with an escape sequence, and the sequence's handler
+# (device_CON::ESC_BRACKET_J, not on the build's list either) scrolls the
+# screen through INT 10h in the emulated CPU, so a yield can come inside it:
+# about one start in fifteen broke down there, in device_CON::Write, before
+# the batch file began. No program of a scenario writes escape sequences.
 CONF_HEAD = """\
 [dosbox]
 startbanner=false
 [cpu]
 cycles=max
+[dos]
+ansi.sys=false
 """
 
 

@@ -4,7 +4,9 @@ system and written back to the host directories when the run is over. The
 batch file and the autoexec are DOSBox's: standard output to D:\\OUT.TXT, the
 exit code through the IF ERRORLEVEL ladder to D:\\EXIT.TXT."""
 
+import dataclasses
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -17,14 +19,40 @@ from scenario import EngineRun
 
 ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
 
-# run.js's status when the emulator itself broke down. This build of DOSBox-X
-# now and then fails inside its own file closing when a program that wrote
-# to a redirected standard output ends (a call through a null function in
-# DOS_CloseFile from DOS_Terminate, about one run in five, more often on a
-# loaded machine; once in device_CON::Write as its shell starts): the run is then
-# played again on fresh copies of the drives, a few times at most.
+# run.js's status when the emulator itself broke down; its output then names
+# the error and the emulator's functions on the call stack (see run.js).
 EMULATOR_BROKE = 3
 ATTEMPTS = 8
+BREAKDOWN_LINES = re.compile(r"^run\.js: the emulator broke down: (.*)\nrun\.js: in (.*)$", re.MULTILINE)
+
+
+# The one breakdown of this DOSBox-X build that is played again: its error
+# and the innermost functions on the stack. The package builds DOSBox-X with
+# asyncify: each time its run loop starts, once 24 ms of host time have
+# passed, it yields to Node by unwinding the C++ stack and winding it up
+# again, and only the functions on the build's list survive that;
+# DOS_Terminate is not on it. When a process ends, DOS_Terminate closes the
+# process's handles, and closing a host file whose last action was a write
+# stamps its date and time, which DOSBox-X asks of DOS by running INT 21h
+# AH=2Ah and 2Ch in the emulated CPU: its run loop, and with it a yield, then
+# comes inside DOS_Terminate. Any program whose redirected output was written
+# since the batch file opened it can meet that as it ends: the command
+# interpreter that VORNI040 starts, DOSBox-X's own COMMAND /C COPY from the
+# batch file, a probe that writes one line and ends (breakdowns.py in
+# tests/engines/dosboxx measures them).
+CLOSING_AT_END = ("null function or function signature mismatch", ("DOS_CloseFile", "DOS_Terminate"))
+
+
+def known_breakdown(output: str) -> bool:
+    """Whether run.js reported, in output, the breakdown in closing a written
+    file as a process ended."""
+    found = BREAKDOWN_LINES.search(output)
+    if not found:
+        return False
+    message, innermost = CLOSING_AT_END
+    frames = tuple(found.group(2).split(" < "))
+    return found.group(1) == message and frames[: len(innermost)] == innermost
+
 
 # As fast as the host allows, without the welcome banner and without ANSI.SYS;
 # the package's own defaults otherwise. With ANSI.SYS the shell clears the
@@ -56,15 +84,23 @@ class DosboxXEngine(RealProgramEngine):
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
-        problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
+        problem, log, replays = self.play_replaying(scenario, drive_c, drive_d, work, timeout_s)
+        note = replay_note(replays)
         if problem:
-            return EngineRun(None, f"{problem}\n{log}")
-        return read_exit_file(drive_d / EXIT_FILE, log)
+            return EngineRun(None, f"{problem}\n{log}", note)
+        return dataclasses.replace(read_exit_file(drive_d / EXIT_FILE, log), note=note)
 
     def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """Runs D:\\RUN.BAT, already in drive_d, with the environment and DOS
         version of setup (a scenario or the like) and leaves the drives as the
         run left them. Returns why it failed (None when it ran) and its log."""
+        problem, log, _ = self.play_replaying(setup, drive_c, drive_d, work, timeout_s)
+        return problem, log
+
+    def play_replaying(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
+        """play_drives, and how many times the run was played again on fresh
+        copies of the drives after the emulator broke down closing a written
+        file as a process ended; any other breakdown fails the run."""
         conf = work / "dosboxx.conf"
         # The emulator's folders c and d, as run.js names them, not host paths.
         conf.write_text(CONF_HEAD + autoexec(setup, Path("c"), Path("d")))
@@ -75,17 +111,24 @@ class DosboxXEngine(RealProgramEngine):
         for attempt in range(1, ATTEMPTS + 1):
             status, output = self.play(conf, drive_c, drive_d, work, timeout_s)
             log += output
-            if status != EMULATOR_BROKE:
+            known = status == EMULATOR_BROKE and known_breakdown(output)
+            if not known:
                 break
-            log += f"(the emulator broke down, attempt {attempt} of {ATTEMPTS})\n"
+            log += (f"(DOSBox-X broke down closing a written file as a process ended:"
+                    f" attempt {attempt} of {ATTEMPTS})\n")
             for drive in (drive_c, drive_d):
                 shutil.rmtree(drive)
                 shutil.copytree(before / drive.name, drive)
+        replays = attempt - 1
         if status is None:
-            return f"DOSBox-X did not end within {timeout_s:g} s", log
+            return f"DOSBox-X did not end within {timeout_s:g} s", log, replays
+        if status == EMULATOR_BROKE:
+            if known:
+                return f"DOSBox-X broke down in each of {ATTEMPTS} attempts", log, replays
+            return "DOSBox-X broke down in a way not known to be its own", log, replays
         if status != 0:
-            return f"run.js failed (status {status})", log
-        return None, log
+            return f"run.js failed (status {status})", log, replays
+        return None, log, replays
 
     def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """One run of run.js: its status (None when it timed out) and output."""
@@ -104,3 +147,10 @@ class DosboxXEngine(RealProgramEngine):
             return None, output.decode(errors="replace")
         return process.returncode, output.decode(errors="replace")
 
+
+def replay_note(replays: int) -> str:
+    """How many times a run was played again; empty when never."""
+    if not replays:
+        return ""
+    times = "once" if replays == 1 else f"{replays} times"
+    return f"played again {times}: DOSBox-X broke down closing a written file as a process ended"

@@ -105,6 +105,7 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
 
     outcome = engine.run(case, drive_c, drive_d, work, options.timeout)
 
+    notes = [outcome.note] if outcome.note else []
     failures = []
     if outcome.exit_code is None:
         failures.append("no exit code")
@@ -119,12 +120,12 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
         tree_name = os.path.relpath(case.expected_tree, case.folder)
         failures += [f"drive C differs from {tree_name}/:"] + tree_lines
     if not failures:
-        return "PASS", []
+        return "PASS", notes
     if outcome.log.strip():
         failures += ["engine output:"] + ["  " + line for line in outcome.log.strip().splitlines()]
     if not options.keep:
         failures.append(f"to look at the drives: run.py --engine {engine.name} --keep DIR {case.name}")
-    return "FAIL", failures
+    return "FAIL", notes + failures
 
 
 def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:

@@ -31,6 +31,7 @@ class EngineRun:
 
     exit_code: int | None  # None: the engine could not tell (it failed, timed out)
     log: str  # what the engine itself printed, shown when the scenario fails
+    note: str = ""  # what the engine had to do to get the run, shown with every verdict
 
 
 class ScenarioError(Exception):

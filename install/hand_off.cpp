@@ -25,10 +25,10 @@ enum HeaderWord : uint8_t {
     min_extra_paragraphs = 5,
 };
 
-[[noreturn]] void program_file_refused(DosError error, CodePlace where = CodePlace::here()) {
-    if (error == DosError::access_denied) failure_stop(Message::path_file_access_error, where);
-    if (error == DosError::too_many_open_files) failure_stop(Message::too_many_files, where);
-    failure_stop(Message::file_not_found, where);
+[[noreturn]] void program_file_refused(DosError error) {
+    if (error == DosError::access_denied) failure_stop(Message::path_file_access_error);
+    if (error == DosError::too_many_open_files) failure_stop(Message::too_many_files);
+    failure_stop(Message::file_not_found);
 }
 
 bool last_part_has_extension(Text name) {
@@ -69,9 +69,9 @@ void inspect_program_file(Text name, MainProgram& program) {
         act([&] { return dos_open(program.full_name, FileAccess::read_only); });
     if (!opened.ok()) program_file_refused(opened.error);
     FileHandle handle = opened.value;
-    auto refuse_mode = [&](CodePlace where = CodePlace::here()) {
+    auto refuse_mode = [&] {
         (void)dos_close(handle);
-        failure_stop(Message::bad_file_mode, where);
+        failure_stop(Message::bad_file_mode);
     };
 
     DosResult<uint16_t> device = act([&] { return dos_device_info(handle); });

@@ -9,13 +9,14 @@
 namespace vorni {
 
 namespace {
-// Builds one line and runs it; the line's string space goes back after it,
-// so every command gets the same memory.
+// Builds one line and runs it as one action at `where`, its call site; the
+// line's string space goes back after it, so every command gets the same
+// memory.
 template <class BuildLine>
-void run_line(BuildLine build_line, CodePlace where = CodePlace::here()) {
+void run_line(BuildLine build_line,
+              CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
     StringScope line_space;
-    Text line = build_line();
-    act([&] { run_command(line); }, where);
+    act([&] { run_command(build_line()); }, where);
 }
 
 // A directory string without its last character; -1 characters for an empty

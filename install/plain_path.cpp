@@ -28,9 +28,9 @@ bool is_plain_path_byte(uint8_t byte, uint16_t index) {
 }
 } // namespace
 
-void require_plain_path(Text part, CodePlace where) {
+void require_plain_path(Text part) {
     for (uint16_t i = 0; i < part.size(); ++i)
-        if (!is_plain_path_byte(part[i], i)) failure_stop(Message::bad_file_name, where);
+        if (!is_plain_path_byte(part[i], i)) failure_stop(Message::bad_file_name);
 }
 
 } // namespace vorni

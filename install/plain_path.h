@@ -5,11 +5,10 @@
 // as the drive separator, ends the run with "Bad file name" before its line
 // runs. Such input can then never redirect, pipe, widen or split a copy or
 // delete.
-#include "core/code_place.h"
 #include "core/text.h"
 
 namespace vorni {
 
-void require_plain_path(Text part, CodePlace where = CodePlace::here());
+void require_plain_path(Text part);
 
 } // namespace vorni

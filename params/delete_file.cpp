@@ -42,8 +42,8 @@ void delete_now(Text name) {
 }
 } // namespace
 
-void delete_file(Text name) {
-    act([&] { delete_now(name); });
+void delete_file(Text name, CodePlace where) {
+    act([&] { delete_now(name); }, where);
 }
 
 } // namespace vorni

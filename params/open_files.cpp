@@ -52,9 +52,9 @@ bool text_file_is_open(const char* full_name, bool writers_only) {
     return false;
 }
 
-void close_text_file(TextFile& file) {
+void close_text_file(TextFile& file, CodePlace where) {
     if (!file.open) return;
-    act([&] { close_now(file); });
+    act([&] { close_now(file); }, where);
 }
 
 void close_all_text_files() {

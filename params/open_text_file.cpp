@@ -124,8 +124,8 @@ void open_now(TextFile& file, Text name, TextFileMode mode) {
 }
 } // namespace
 
-void open_text_file(TextFile& file, Text name, TextFileMode mode) {
-    act([&] { open_now(file, name, mode); });
+void open_text_file(TextFile& file, Text name, TextFileMode mode, CodePlace where) {
+    act([&] { open_now(file, name, mode); }, where);
 }
 
 } // namespace vorni

@@ -3,6 +3,7 @@
 // and the two file operations its rewrite needs. Each opens, uses and closes
 // its files before it returns, holds one record at a time and ends the run
 // through the failure stop on any failure; nothing is rolled back.
+#include "core/code_place.h"
 #include "core/text.h"
 
 namespace vorni {
@@ -25,11 +26,12 @@ void set_parameter(Text key, Text value);
 void get_parameter(Text key, Text& value);
 
 // Deletes every normal or read-only file matching `name` (wildcards allowed),
-// in the order DOS finds them. One action.
-void delete_file(Text name);
+// in the order DOS finds them. One action, at `where`.
+void delete_file(Text name, CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 // Gives the file `old_name` the name `new_name` on the same drive; never
-// replaces an existing file. One action.
-void rename_file(Text old_name, Text new_name);
+// replaces an existing file. One action, at `where`.
+void rename_file(Text old_name, Text new_name,
+                 CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 } // namespace vorni

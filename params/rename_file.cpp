@@ -30,8 +30,8 @@ void rename_now(Text old_name, Text new_name) {
 }
 } // namespace
 
-void rename_file(Text old_name, Text new_name) {
-    act([&] { rename_now(old_name, new_name); });
+void rename_file(Text old_name, Text new_name, CodePlace where) {
+    act([&] { rename_now(old_name, new_name); }, where);
 }
 
 } // namespace vorni

@@ -3,6 +3,7 @@
 // records, close. Every failure ends the run through the failure stop.
 #include <cstdint>
 
+#include "core/code_place.h"
 #include "core/text.h"
 #include "params/full_file_name.h"
 #include "platform/files.h"
@@ -12,6 +13,9 @@ namespace vorni {
 enum class TextFileMode : uint8_t { read, write_new, append };
 
 inline constexpr uint16_t text_file_buffer_bytes = 512;
+
+// The operations that are one action take the place of their call (`where`),
+// the location of a failure inside them.
 
 // One open file. Callers keep it as a local for the length of one operation;
 // while open it is linked into the open files list, so it must not be moved.
@@ -45,7 +49,8 @@ struct ParameterRecord {
 // ends the run with the message its mode gives for it; `append` leaves the
 // file positioned at the first Ctrl-Z of its last 128 bytes or at its end;
 // `write_new` leaves the old content on disk until the first write-out.
-void open_text_file(TextFile& file, Text name, TextFileMode mode);
+void open_text_file(TextFile& file, Text name, TextFileMode mode,
+                    CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 // The next field of a file open for reading. No field before the end of the
 // data ends the run with "Input past end of file"; a field that would pass
@@ -63,7 +68,8 @@ void write_record(TextFile& file, const ParameterRecord& record);
 // Writes out pending bytes and closes the file (one action); does nothing for
 // a file that is not open. The file leaves the open files list even when the
 // write-out fails.
-void close_text_file(TextFile& file);
+void close_text_file(TextFile& file,
+                     CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 // Closes every file still in the open files list, writing out what is
 // pending, without action checks (close_down). A file that fails leaves the

@@ -17,25 +17,25 @@ void write_text_line(Text text) {
     (void)dos_write(standard_output, "\r\n", 2);
 }
 
-void end_echoed_line(CodePlace where) {
+void end_echoed_line() {
     end_line();
-    echo_line_end_to_printer(where);
+    echo_line_end_to_printer();
 }
 
-void draw_line(Text text, CodePlace where) {
+void draw_line(Text text) {
     ScreenState& s = screen_record().current;
     // The character write draws at the system cursor, which must stand at
     // the print position (a screen found in mode 12h has it anywhere).
     place_cursor();
-    if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_echoed_line(where);
+    if (text.size() > grid_columns + 1 - s.column && s.column != 1) end_echoed_line();
     for (uint16_t i = 0; i < text.size(); ++i) {
-        if (s.column > grid_columns) end_echoed_line(where);
+        if (s.column > grid_columns) end_echoed_line();
         bios_write_character(text[i], text_colour, 0, 1);
-        echo_to_printer(text[i], where);
+        echo_to_printer(text[i]);
         ++s.column;
         place_cursor();
     }
-    end_echoed_line(where);
+    end_echoed_line();
 }
 } // namespace
 
@@ -43,7 +43,7 @@ void print_line(Text text, CodePlace where) {
     act(
         [&] {
             if (standard_output_is_console())
-                draw_line(text, where);
+                draw_line(text);
             else
                 write_text_line(text);
         },

@@ -21,9 +21,9 @@ void open_screen();
 // the line; a text that does not fit the rest of the line starts on the next
 // one. With standard output redirected the bytes and CR LF go there instead
 // and nothing is drawn. With printer echo on, every character and line end
-// drawn also goes to the printer. `where` is the place of the printed line,
-// for its action check and a printer failure. Never fails on its own.
-void print_line(Text text, CodePlace where = CodePlace::here());
+// drawn also goes to the printer. One action, at `where` (its call site):
+// never fails on its own.
+void print_line(Text text, CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 // Places the system cursor at the print position, where a DOS command's
 // output is to start.

@@ -9,11 +9,17 @@
 namespace vorni {
 
 namespace {
+// The places of the actions under way, outermost first. The run nests four
+// at most; an action nested deeper than this is reported at the deepest
+// place kept.
+constexpr uint8_t kept_places = 8;
+
 struct CheckState {
     volatile uint8_t pending; // KeyRequest bits, written by the keyboard interrupt
     bool paused;
     bool printer_echo;
-    CodePlace place;
+    uint8_t depth; // actions under way
+    CodePlace places[kept_places];
 };
 VORNI_PROGRAM_STATE CheckState state;
 
@@ -47,11 +53,17 @@ bool printer_echo_on() {
 }
 
 CodePlace current_action_place() {
-    return state.place;
+    if (state.depth == 0) return CodePlace();
+    return state.places[(state.depth < kept_places ? state.depth : kept_places) - 1];
 }
 
-void action_check(CodePlace where) {
-    state.place = where;
+void end_action() {
+    --state.depth;
+}
+
+void begin_action(CodePlace where) {
+    if (state.depth < kept_places) state.places[state.depth] = where;
+    ++state.depth;
     put_in_keyboard_watch_if_enabled();
     keyboard_check_point();
     bool break_taken = take_requests();

@@ -1,7 +1,7 @@
 #pragma once
 // The check made before every elementary action of the run: it acts on what
-// the keyboard watch has seen (pause, printer echo, break) and remembers the
-// place of the action under way, which a critical error reports as its
+// the keyboard watch has seen (pause, printer echo, break) and keeps the
+// place of the action under way, which every failure stop reports as its
 // location.
 #include <utility>
 
@@ -9,16 +9,27 @@
 
 namespace vorni {
 
-void action_check(CodePlace where = CodePlace::here());
+// The check before the action at `where`, which becomes the place of the
+// action under way until end_action.
+void begin_action(CodePlace where);
+// The action begun last has ended: the action it ran inside is again the
+// one under way.
+void end_action();
 
 // Runs one elementary action after its check; every action goes through it.
+// While it runs, a failure is reported at `where`, its call site; once it
+// has returned, at the place of the action it ran inside.
 template <class Action>
-decltype(auto) act(Action&& action, CodePlace where = CodePlace::here()) {
-    action_check(where);
+decltype(auto) act(Action&& action,
+                   CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    begin_action(where);
+    struct Ended {
+        ~Ended() { end_action(); }
+    } ended;
     return std::forward<Action>(action)();
 }
 
-// The place of the action under way (the last action_check).
+// The place of the action under way: the location of a failure.
 CodePlace current_action_place();
 
 } // namespace vorni

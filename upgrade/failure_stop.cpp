@@ -6,6 +6,7 @@
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "screen/screen.h"
+#include "upgrade/action_check.h"
 #include "upgrade/console_output.h"
 #include "upgrade/console_state.h"
 #include "upgrade/handlers.h"
@@ -66,11 +67,11 @@ bool is_stop(EndKind kind) {
 }
 } // namespace
 
-void failure_stop(Message message, CodePlace where) {
+void failure_stop(Message message) {
     fail_further_critical_errors();
     // A failure while close_down writes out a file is reported at the place
     // of the first one.
-    if (!failure.under_way) failure.where = where;
+    if (!failure.under_way) failure.where = current_action_place();
     failure.under_way = true;
     failure.message = message;
     write_report(message, failure.where);

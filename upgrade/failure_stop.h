@@ -3,15 +3,15 @@
 // and the close-down that both of them and the hand-off use.
 #include <cstdint>
 
-#include "core/code_place.h"
 #include "upgrade/messages.h"
 
 namespace vorni {
 
-// Reports `message` with the place of the failing call and ends the process
-// with exit code 255 through close_down. The memory-chain conditions are
-// reported as their text alone, without prompt or screen restore.
-[[noreturn]] void failure_stop(Message message, CodePlace where = CodePlace::here());
+// Reports `message` at the place of the action under way (action_check.h),
+// the call site of the operation that failed, and ends the process with exit
+// code 255 through close_down. The memory-chain conditions are reported as
+// their text alone, without prompt or screen restore.
+[[noreturn]] void failure_stop(Message message);
 
 // Discards waiting keys, writes "*Break*" at the cursor and ends the process
 // with exit code 0 through close_down.

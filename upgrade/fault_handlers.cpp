@@ -3,7 +3,6 @@
 // the place of the action under way.
 #include "platform/files.h"
 #include "platform/interrupts.h"
-#include "upgrade/action_check.h"
 #include "upgrade/failure_stop.h"
 
 namespace vorni {
@@ -31,15 +30,15 @@ void on_critical_error(CriticalError error) {
     // the call.
     fail_further_critical_errors();
     if (error.code == critical_write_protect) dos_disk_reset();
-    failure_stop(critical_error_message(error), current_action_place());
+    failure_stop(critical_error_message(error));
 }
 
 void on_divide_error() {
-    failure_stop(Message::division_by_zero, current_action_place());
+    failure_stop(Message::division_by_zero);
 }
 
 void on_overflow() {
-    failure_stop(Message::overflow, current_action_place());
+    failure_stop(Message::overflow);
 }
 
 } // namespace vorni

@@ -18,32 +18,32 @@ constexpr char printer_name[] = "LPT1";
 
 // Opens LPT1 for writing and switches it to raw mode, so that DOS passes
 // every byte unchanged and never stops at a Ctrl+Z.
-void open_printer(CodePlace where) {
+void open_printer() {
     const DosResult<FileHandle> opened = dos_open(printer_name, FileAccess::write_only);
-    if (!opened.ok()) failure_stop(Message::device_unavailable, where);
+    if (!opened.ok()) failure_stop(Message::device_unavailable);
     printer.handle = opened.value;
     printer.open = true;
     const DosResult<uint16_t> info = dos_device_info(printer.handle);
     if (!info.ok() || !(info.value & device_is_character) ||
         !dos_set_device_info(printer.handle, info.value | device_raw_mode).ok())
-        failure_stop(Message::device_unavailable, where);
+        failure_stop(Message::device_unavailable);
 }
 
-void write_to_printer(const char* bytes, uint16_t count, CodePlace where) {
+void write_to_printer(const char* bytes, uint16_t count) {
     if (!printer_echo_on()) return;
-    if (!printer.open) open_printer(where);
+    if (!printer.open) open_printer();
     const DosResult<uint16_t> written = dos_write(printer.handle, bytes, count);
-    if (!written.ok() || written.value != count) failure_stop(Message::device_unavailable, where);
+    if (!written.ok() || written.value != count) failure_stop(Message::device_unavailable);
 }
 } // namespace
 
-void echo_to_printer(uint8_t byte, CodePlace where) {
+void echo_to_printer(uint8_t byte) {
     const char bytes[1] = {static_cast<char>(byte)};
-    write_to_printer(bytes, 1, where);
+    write_to_printer(bytes, 1);
 }
 
-void echo_line_end_to_printer(CodePlace where) {
-    write_to_printer("\r\n", 2, where);
+void echo_line_end_to_printer() {
+    write_to_printer("\r\n", 2);
 }
 
 void close_printer() {

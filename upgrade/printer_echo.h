@@ -3,19 +3,17 @@
 // that print_line draws and every line end also go to the first printer.
 #include <cstdint>
 
-#include "core/code_place.h"
-
 namespace vorni {
 
 // When printer echo is on, writes `byte` to LPT1, opening the printer through
 // DOS on its first use (for writing, in raw mode). A printer that cannot be
 // opened or written ends the run with "Device unavailable"; what DOS reports
 // as a critical error (not ready, out of paper, write fault) ends it through
-// the critical-error handler. `where` is the place of the printed line.
-void echo_to_printer(uint8_t byte, CodePlace where = CodePlace::here());
+// the critical-error handler.
+void echo_to_printer(uint8_t byte);
 
 // When printer echo is on, writes a line end (CR LF) to LPT1 as above.
-void echo_line_end_to_printer(CodePlace where = CodePlace::here());
+void echo_line_end_to_printer();
 
 // Closes LPT1 if echo opened it (close_down), so that the main program of the
 // hand-off does not inherit the handle. Errors of the close are ignored: the

@@ -43,12 +43,13 @@ void finish_upgrade() {
     act([&] { set_parameter(text(release::version_key), new_version); });
     Text archive_dir;
     act([&] { get_parameter(text(release::archive_directory_key), archive_dir); });
-    purge_archives(archive_dir);
+    act([&] { purge_archives(archive_dir); });
     print_line(Text());
     print_line(text(release::end_message));
     act(fade_out);
-    remove_own_files();
-    hand_off(join(base_path, text(release::main_program)));
+    act(remove_own_files);
+    act([] { hand_off(join(base_path, text(release::main_program))); });
+    __builtin_unreachable();
 }
 
 } // namespace vorni

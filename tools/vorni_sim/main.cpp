@@ -14,6 +14,7 @@
 #include "platform/sim/machine.h"
 #include "tools/vorni_sim/frames.h"
 #include "tools/vorni_sim/options.h"
+#include "tools/vorni_sim/places.h"
 
 namespace {
 
@@ -123,6 +124,19 @@ int run(const vorni::tool::SimSettings& settings) {
     return result.exit_code;
 }
 
+// --place: the source file and line that a report's location names.
+int name_place(const vorni::tool::PlaceSetting& place) {
+    const std::optional<vorni::tool::SourcePlace> found =
+        vorni::tool::source_place(place.file_id, place.line);
+    if (!found) {
+        std::fprintf(stderr, "vorni-sim: no source file of this build has the file id %04X\n",
+                     place.file_id);
+        return tool_failure;
+    }
+    std::printf("%s line %u\n", found->file.c_str(), found->line);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorni-sim: %s (see --help)\n", parsed.error.c_str());
         return tool_failure;
     }
+    if (parsed.settings.place) return name_place(*parsed.settings.place);
     try {
         return run(parsed.settings);
     } catch (const std::exception& error) {

@@ -246,6 +246,16 @@ std::string apply_printout(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// "1A2B:001D", as a failure report writes its location.
+std::string apply_place(SimSettings& settings, std::string_view value) {
+    const std::optional<unsigned> file_id =
+        value.size() == 9 && value[4] == ':' ? read_hex(value.substr(0, 4), 4) : std::nullopt;
+    const std::optional<unsigned> line = file_id ? read_hex(value.substr(5), 4) : std::nullopt;
+    if (!line) return "--place takes a report's location, four hex digits, ':' and four more";
+    settings.place = PlaceSetting{uint16_t(*file_id), uint16_t(*line)};
+    return {};
+}
+
 std::string apply_help(SimSettings& settings, std::string_view) {
     settings.help = true;
     return {};
@@ -291,6 +301,8 @@ constexpr OptionRow options[] = {
      "every DOS and BIOS call (and DAC port write, clock reading), its arguments and outcome, one "
      "a line, into FILE",
      apply_trace},
+    {"--place", "SSSS:OOOO",
+     "names the source file and line of a failure report's location and runs nothing", apply_place},
     {"--help", "", "show this text", apply_help},
 };
 
@@ -331,7 +343,8 @@ ParsedCommandLine parse_command_line(std::span<const std::string_view> arguments
             parsed.error = row->apply(parsed.settings, arguments[++i]);
         }
     }
-    if (parsed.error.empty() && !parsed.settings.help) parsed.error = check_whole(parsed.settings);
+    if (parsed.error.empty() && !parsed.settings.help && !parsed.settings.place)
+        parsed.error = check_whole(parsed.settings);
     return parsed;
 }
 

@@ -46,6 +46,12 @@ struct ClockSetting {
     uint8_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
 };
 
+// A failure report's location (--place): the file id and the line.
+struct PlaceSetting {
+    uint16_t file_id = 0;
+    uint16_t line = 0;
+};
+
 // Everything the command line asks of one run.
 struct SimSettings {
     std::vector<DriveMount> drives;
@@ -65,6 +71,7 @@ struct SimSettings {
     std::optional<uint64_t> power_cut_after; // the machine stops dead after this DOS call
     std::optional<ClockSetting> clock;
     std::optional<std::filesystem::path> trace_file; // every DOS call, one per line
+    std::optional<PlaceSetting> place;               // names the source place instead of running
     bool help = false;
 };
 

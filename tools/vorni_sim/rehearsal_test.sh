@@ -31,6 +31,14 @@ holds() {
 
 rehearse 255 "File not found in line" --fail open:1:2 --trace "$work/trace"
 holds "$work/trace" "21h/3Dh open 'C:\\SUITE\\PATH.DAT' read -> error 2"
+# --place leads from the report's location to the source line that opens it.
+location=$(grep -ao 'at address [0-9A-F]*:[0-9A-F]*' "$work/out" | cut -c12-)
+"$sim" --place "$location" > "$work/place"
+holds "$work/place" "upgrade/locations.cpp line "
+line=$(sed -n 's/.* line //p' "$work/place")
+sed -n "${line}p" "$suite/../../upgrade/locations.cpp" > "$work/source_line"
+holds "$work/source_line" "open_text_file(file, text(release::location_file)"
+rehearse 125 "no source file of this build has the file id 0000" --place 0000:0001
 # The BIOS side of the same run: mode 12h set, the fade's first DAC write,
 # a clock reading of the fade's pace, the start message's first character.
 holds "$work/trace" "10h/00h set mode 12h"

@@ -93,15 +93,7 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     problem = engine.problem()
     if problem:
         return "FAIL", [problem]
-    drive_c, drive_d = work / "c", work / "d"
-    if work.exists():
-        shutil.rmtree(work)
-    scenarios.copy_tree(case.input_tree, drive_c)
-    drive_d.mkdir(parents=True)
-    program = engine.program_bytes()
-    program_path = scenarios.host_path(drive_c, case.exe)
-    program_path.parent.mkdir(parents=True, exist_ok=True)
-    program_path.write_bytes(program)
+    drive_c, drive_d, program = lay_out_drives(case, engine, work)
 
     outcome = engine.run(case, drive_c, drive_d, work, options.timeout)
 
@@ -111,7 +103,9 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
         failures.append("no exit code")
     elif outcome.exit_code != case.exit_code:
         failures.append(f"exit code {outcome.exit_code}, expected {case.exit_code}")
-    failures += stdout_differences(case, engine.name, scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE))
+    stdout_path = scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
+    failures += stdout_differences(case, engine.name, stdout_path)
+    failures += location_differences(case, engine, stdout_path, work, options)
     expected = scenarios.snapshot(case.expected_tree)
     if case.exe_remains:
         expected["\\".join(scenarios.dos_parts(case.exe)).upper()] = program
@@ -126,6 +120,43 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     if not options.keep:
         failures.append(f"to look at the drives: run.py --engine {engine.name} --keep DIR {case.name}")
     return "FAIL", notes + failures
+
+
+def lay_out_drives(case, engine, work: Path) -> tuple[Path, Path, bytes]:
+    """Fresh drives under work: C: a copy of the input tree with the engine's
+    program file at the scenario's place, D: empty."""
+    drive_c, drive_d = work / "c", work / "d"
+    if work.exists():
+        shutil.rmtree(work)
+    scenarios.copy_tree(case.input_tree, drive_c)
+    drive_d.mkdir(parents=True)
+    program = engine.program_bytes()
+    program_path = scenarios.host_path(drive_c, case.exe)
+    program_path.parent.mkdir(parents=True, exist_ok=True)
+    program_path.write_bytes(program)
+    return drive_c, drive_d, program
+
+
+def location_differences(case, engine, stdout_path: Path, work: Path, options) -> list[str]:
+    """A DOS engine's failure report must name the same place as the
+    simulated PC's report of the same scenario: the expected output masks the
+    location, which moves with every change of the source."""
+    if engine.name == "sim" or case.skip_reason("sim") or not stdout_path.exists():
+        return []
+    found = scenarios.report_locations(stdout_path.read_bytes())
+    if not found:
+        return []
+    sim = SimEngine(options.vorni_sim)
+    problem = sim.problem()
+    if problem:
+        return [f"the report's location cannot be compared: {problem}"]
+    drive_c, drive_d, _ = lay_out_drives(case, sim, work / "sim")
+    sim.run(case, drive_c, drive_d, work / "sim", options.timeout)
+    sim_stdout = scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
+    expected = scenarios.report_locations(sim_stdout.read_bytes()) if sim_stdout.exists() else []
+    if found == expected:
+        return []
+    return [f"the report names {', '.join(found)}; the simulated PC's names {', '.join(expected) or 'nothing'}"]
 
 
 def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:

@@ -19,9 +19,10 @@ STDOUT_FILE = "OUT.TXT"
 # neither copies nor compares.
 KEEP_FILE = ".gitkeep"
 
-# The failure report names the place of the failing call, which differs from
-# one build to the next: compared with it masked.
-_ADDRESS = re.compile(rb"at address [0-9A-F]{4}:[0-9A-F]{4}")
+# The failure report names the place of the failing call, which moves with
+# every change of the source: the output is compared with it masked, and the
+# place itself with the simulated PC's report (run.py).
+_ADDRESS = re.compile(rb"at address ([0-9A-F]{4}:[0-9A-F]{4})")
 _ADDRESS_MASK = b"at address ????:????"
 
 
@@ -171,6 +172,11 @@ def snapshot(root: Path) -> dict[str, bytes | None]:
 
 def mask_addresses(output: bytes) -> bytes:
     return _ADDRESS.sub(_ADDRESS_MASK, output)
+
+
+def report_locations(output: bytes) -> list[str]:
+    """The locations of the failure reports in an output, in order."""
+    return [match.decode() for match in _ADDRESS.findall(output)]
 
 
 def tree_differences(expected: dict, actual: dict) -> list[str]:

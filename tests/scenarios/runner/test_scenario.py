@@ -1,5 +1,6 @@
 """The runner's own rules, where a slip would hide a fault of the program:
-the address mask, the tree comparison and the reading of a DOS version."""
+the address mask and the reading of the locations, the tree comparison and
+the reading of a DOS version."""
 
 import tempfile
 import unittest
@@ -22,6 +23,10 @@ class AddressMask(unittest.TestCase):
         for raw, masked in cases:
             with self.subTest(raw=raw):
                 self.assertEqual(scenario.mask_addresses(raw), masked)
+
+    def test_reads_the_locations_that_it_masks_in_order(self):
+        output = b"at address 1234:ABCD, at address bd6c:000e\r\nat address 0000:FFFF"
+        self.assertEqual(scenario.report_locations(output), ["1234:ABCD", "0000:FFFF"])
 
 
 class TreeComparison(unittest.TestCase):

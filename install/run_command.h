@@ -8,11 +8,15 @@
 
 namespace vorni {
 
-inline constexpr uint16_t command_line_limit = 124;
+// The longest line whose tail, "/C " and the line and its carriage return,
+// fits the process header (PSP:81h to PSP:FFh). One more character puts the
+// carriage return past the header: DOSBox then drops the line's last
+// character and FreeCOM refuses the line.
+inline constexpr uint16_t command_line_limit = 123;
 
 // Runs `line` through the interpreter named by "COMSPEC=" (else
 // "\COMMAND.COM") and returns when it has ended, whatever it did. A line over
-// 124 characters ends the run with "Illegal function call" before anything
+// 123 characters ends the run with "Illegal function call" before anything
 // else; an interpreter DOS cannot start ends it with "Out of memory" (DOS
 // error 8) or "Illegal function call", after the program's state is whole
 // again. While the interpreter runs it owns the machine: the memory the data

@@ -23,8 +23,9 @@ struct FileControlBlock {
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
                              bool& drive_invalid);
 
-// A command tail: length byte, up to 127 characters, carriage return (a
-// 124-character command line with its "/C " has 127).
+// A command tail: length byte, up to 127 characters, carriage return. The
+// program's own command lines give at most 126 ("/C " and 123), so that the
+// carriage return stays inside the process header.
 struct CommandTail {
     uint8_t bytes[129];
 };

@@ -1,5 +1,5 @@
 // run_command on the simulated PC: the command tail, the interpreter lookup,
-// the 124-character limit, what the interpreter finds while it runs, and
+// the 123-character limit, what the interpreter finds while it runs, and
 // the outcome mapping.
 #include <gtest/gtest.h>
 
@@ -25,12 +25,13 @@ TEST(CommandTail, SlashCAndTheLineCountedThenACarriageReturn) {
         const CommandTail empty = detail::command_tail(Text());
         EXPECT_EQ(empty.bytes[0], 0);
         EXPECT_EQ(empty.bytes[1], 0x0D);
-        const std::string line(124, 'x');
+        const std::string line(123, 'x');
         const CommandTail longest = detail::command_tail(text(line.c_str()));
-        EXPECT_EQ(longest.bytes[0], 127);
+        EXPECT_EQ(longest.bytes[0], 126);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(longest.bytes + 1), 3), "/C ");
-        EXPECT_EQ(longest.bytes[4 + 123], 'x');
-        EXPECT_EQ(longest.bytes[1 + 127], 0x0D);
+        EXPECT_EQ(longest.bytes[4 + 122], 'x');
+        // At PSP:FFh, the last byte of the process header.
+        EXPECT_EQ(longest.bytes[1 + 126], 0x0D);
     });
 }
 
@@ -47,8 +48,8 @@ TEST(CommandRunner, TheLineReachesTheInterpreterUnchanged) {
     ASSERT_EQ(interpreter_tails(machine), std::vector<std::string>{"/C " + line});
 }
 
-TEST(CommandRunner, A124CharacterLineRunsA125CharacterLineEndsTheRun) {
-    for (size_t length : {124u, 125u}) {
+TEST(CommandRunner, A123CharacterLineRunsA124CharacterLineEndsTheRun) {
+    for (size_t length : {123u, 124u}) {
         sim::Machine machine;
         lay_out_suite(machine);
         const std::string line = "del " + std::string(length - 4, 'A');
@@ -60,7 +61,7 @@ TEST(CommandRunner, A124CharacterLineRunsA125CharacterLineEndsTheRun) {
             dos_end_process(0);
         });
         SCOPED_TRACE(length);
-        if (length == 124) {
+        if (length == 123) {
             EXPECT_EQ(result.exit_code, 0);
             EXPECT_EQ(interpreter_tails(machine).size(), 1u);
         } else {

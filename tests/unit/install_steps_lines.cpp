@@ -82,16 +82,16 @@ TEST(InstallModule, AnEmptyBasePathIsAnIllegalFunctionCallBeforeAnyCommand) {
     EXPECT_TRUE(run.lines.empty());
 }
 
-// Lines 1 and 2 are 2 x 51 + 22 = 124 characters for a 51-character base
-// path; one more character ends the run at line 1.
-TEST(InstallModule, ALongBasePathRunsUpTo124CharactersPerLine) {
-    const std::string base_51 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FF\\";
-    ASSERT_EQ(base_51.size(), 51u);
-    StepRun fits = run_step(base_51, [] { install_module(text("morvak02")); });
+// Lines 1 and 2 are 2 x 50 + 22 = 122 characters for a 50-character base
+// path; one more character makes them 124 and ends the run at line 1.
+TEST(InstallModule, ALongBasePathRunsUpTo123CharactersPerLine) {
+    const std::string base_50 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\F\\";
+    ASSERT_EQ(base_50.size(), 50u);
+    StepRun fits = run_step(base_50, [] { install_module(text("morvak02")); });
     ASSERT_EQ(fits.lines.size(), 4u);
-    EXPECT_EQ(fits.lines[0].size(), 124u);
-    const std::string base_52 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFF\\";
-    StepRun over = run_step(base_52, [] { install_module(text("morvak02")); });
+    EXPECT_EQ(fits.lines[0].size(), 122u);
+    const std::string base_51 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FF\\";
+    StepRun over = run_step(base_51, [] { install_module(text("morvak02")); });
     EXPECT_EQ(over.exit_code, 255);
     EXPECT_EQ(over.console.rfind(illegal_function_call, 0), 0u) << over.console;
     EXPECT_TRUE(over.lines.empty());

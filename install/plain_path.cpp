@@ -13,8 +13,10 @@ bool is_plain_path_byte(uint8_t byte, uint16_t index) {
     case '*':
     case '?':
     case '"':
+    case '%':
     case '+':
     case ',':
+    case '/':
     case ';':
     case '<':
     case '=':

@@ -102,9 +102,10 @@ TEST(InstallModule, ALongBasePathRunsUpTo123CharactersPerLine) {
 TEST(PlainPath, APartThatIsNotPlainPathTextEndsTheRunBeforeItsLine) {
     // The comma case is quoted in "path.dat", so that it stays in the field.
     const char* unsafe[] = {
-        "C:\\SU ITE\\",  "C:\\SUITE\\>X", "C:\\SUITE\\|X", "C:\\S*\\",  "C:\\S?\\",  "C:\\A+B\\",
-        "\"C:\\A,B\\\"", "C:\\A;B\\",     "C:\\A=B\\",     "C:\\A[B\\", "C:\\A]B\\", "C:\\A<B\\",
-        "C:\\A\"B\\",    "C:\\A\tB\\",    "CC:\\SUITE\\",  "C:\\A:\\",
+        "C:\\SU ITE\\", "C:\\SUITE\\>X", "C:\\SUITE\\|X", "C:\\S*\\",      "C:\\S?\\",
+        "C:\\A+B\\",    "\"C:\\A,B\\\"", "C:\\A;B\\",     "C:\\A=B\\",     "C:\\A[B\\",
+        "C:\\A]B\\",    "C:\\A<B\\",     "C:\\A\"B\\",    "C:\\A\tB\\",    "CC:\\SUITE\\",
+        "C:\\A:\\",     "C:\\%WHERE%\\", "C:/SUITE/",     "C:\\SUITE/X\\",
     };
     for (const char* base_path : unsafe) {
         StepRun run = run_step(base_path, [] { install_module(text("morvak02")); });

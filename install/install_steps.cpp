@@ -2,6 +2,8 @@
 
 #include "install/plain_path.h"
 #include "install/run_command.h"
+#include "install/staged_file.h"
+#include "screen/screen.h"
 #include "upgrade/action_check.h"
 #include "upgrade/failure_stop.h"
 #include "upgrade/locations.h"
@@ -17,6 +19,35 @@ void run_line(BuildLine build_line,
               CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
     StringScope line_space;
     act([&] { run_command(build_line()); }, where);
+}
+
+// A staged file and whether its lines may run: decided once, before its
+// first line, so that a file found missing there is never deleted later.
+struct StagedFile {
+    Text name;
+    bool plain;
+};
+
+StagedFile check_staged_file(Text name,
+                             CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    return {name, act([&] { return is_plain_file(name); }, where)};
+}
+
+// A line of a staged file runs only when the file is a plain file
+// (staged_file.h). Otherwise it is left out and "File not found - " and the
+// staged name are printed in its place, as the interpreter's own message
+// would have said. A line over the limit ends the run either way.
+void run_staged_line_built(const StagedFile& staged, Text line, CodePlace where) {
+    if (staged.plain) return act([&] { run_command(line); }, where);
+    act([&] { require_command_line_fits(line); }, where);
+    print_line(join(text(message_text(Message::file_not_found)), text(" - "), staged.name), where);
+}
+
+template <class BuildLine>
+void run_staged_line(const StagedFile& staged, BuildLine build_line,
+                     CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    StringScope line_space;
+    run_staged_line_built(staged, build_line(), where);
 }
 
 // A directory string without its last character; -1 characters for an empty
@@ -36,10 +67,14 @@ void install_module(Text name) {
     StringScope step_space;
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
-    run_line([&] { return join(text("copy "), tmp_dir, name, text(".exe "), destination); });
-    run_line([&] { return join(text("copy "), tmp_dir, name, text(".obj "), destination); });
-    run_line([&] { return join(text("del "), tmp_dir, name, text(".exe")); });
-    run_line([&] { return join(text("del "), tmp_dir, name, text(".obj")); });
+    const StagedFile program = check_staged_file(join(tmp_dir, name, text(".exe")));
+    run_staged_line(program,
+                    [&] { return join(text("copy "), program.name, text(" "), destination); });
+    const StagedFile object = check_staged_file(join(tmp_dir, name, text(".obj")));
+    run_staged_line(object,
+                    [&] { return join(text("copy "), object.name, text(" "), destination); });
+    run_staged_line(program, [&] { return join(text("del "), program.name); });
+    run_staged_line(object, [&] { return join(text("del "), object.name); });
 }
 
 void route_staged_file(Text file) {
@@ -51,14 +86,16 @@ void route_staged_file(Text file) {
         {"txt", &txt_dir}, {"dat", &dat_dir}, {"bmp", &dwg_dir},
         {"jpg", &man_dir}, {"bat", &bat_dir},
     };
+    StringScope step_space;
     require_plain_path(base_path);
+    const StagedFile staged = check_staged_file(join(tmp_dir, file));
     for (const Route& route : routes)
         if (last_three(file).equals(route.ending))
-            run_line([&] {
-                return join(text("copy "), tmp_dir, file, text(" "),
+            run_staged_line(staged, [&] {
+                return join(text("copy "), staged.name, text(" "),
                             without_last_character(*route.directory));
             });
-    run_line([&] { return join(text("del "), tmp_dir, file); });
+    run_staged_line(staged, [&] { return join(text("del "), staged.name); });
 }
 
 void purge_archives(Text archive_dir) {

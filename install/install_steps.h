@@ -3,14 +3,18 @@
 // command lines handed to run_command. None looks at what a command did.
 // The base path and the archive directory, read from "path.dat" and the
 // parameter file, must be plain path text (plain_path.h): otherwise the run
-// ends with "Bad file name" before their line runs.
+// ends with "Bad file name" before their line runs. The lines of a staged
+// file run only when DOS finds it as a plain file before its first line
+// (staged_file.h); otherwise each of them is left out and "File not found - "
+// and the staged name are printed in its place.
 #include "core/text.h"
 
 namespace vorni {
 
 // Copies `name`.exe and `name`.obj from tmp_dir into the base directory, then
-// deletes both from tmp_dir. An empty base_path ends the run with "Illegal
-// function call" before any command.
+// deletes both from tmp_dir; a file that is not there keeps its lines out.
+// An empty base_path ends the run with "Illegal function call" before any
+// command.
 void install_module(Text name);
 
 // Copies one staged file into the suite directory its last three characters

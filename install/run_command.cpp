@@ -55,8 +55,12 @@ CommandTail command_tail(Text line) {
 }
 } // namespace detail
 
-void run_command(Text line) {
+void require_command_line_fits(Text line) {
     if (line.size() > command_line_limit) failure_stop(Message::illegal_function_call);
+}
+
+void run_command(Text line) {
+    require_command_line_fits(line);
     CommandTail tail = detail::command_tail(line);
     InterpreterPath interpreter = interpreter_path();
     Word command = next_word(line.data(), line.size(), 0);

@@ -24,6 +24,11 @@ inline constexpr uint16_t command_line_limit = 123;
 // system cursor at the print position.
 void run_command(Text line);
 
+// Ends the run with "Illegal function call" when `line` is longer than
+// command_line_limit: the first step of run_command, and of a line that may
+// be left out (install_steps.cpp), so that its limit holds either way.
+void require_command_line_fits(Text line);
+
 namespace detail {
 // "/C " and the line, counted by the length byte, then a carriage return; an
 // empty line gives an empty tail (length 0, the carriage return alone).

@@ -20,6 +20,9 @@ inline constexpr uint8_t attribute_hidden = 0x02;
 inline constexpr uint8_t attribute_system = 0x04;
 inline constexpr uint8_t attribute_directory = 0x10;
 inline constexpr uint8_t attribute_archive = 0x20;
+// What find-first gives for the name of a character device ("PRN", "NUL"),
+// which it finds in any directory and with any extension.
+inline constexpr uint8_t attribute_device = 0x40;
 
 // Device information bits (INT 21h AX=4400h).
 inline constexpr uint16_t device_is_character = 0x0080;

@@ -1,6 +1,9 @@
 // The file services of DOS (INT 21h) on the simulated PC, with DOS's error
 // codes: each reaches the current machine's disks and handle table.
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/sim/file_io.h"
@@ -68,6 +71,19 @@ void fill_find_data(FindData& data, char drive, uint16_t search, uint16_t place,
     data.date = entry.date;
     data.size = entry.is_directory() ? 0 : uint32_t(entry.bytes->size());
     std::memcpy(data.name, entry.name.data(), entry.name.size());
+}
+
+// The character device a name stands for: its last part without the
+// extension, as DOS's device names are matched.
+std::optional<std::string> device_named(std::string_view name) {
+    static const char* const devices[] = {"CON",  "AUX",  "PRN",  "NUL",  "LPT1", "LPT2",
+                                          "LPT3", "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
+    const size_t start = name.find_last_of("\\:") + 1;
+    std::string base(name.substr(start, name.find('.', start) - start));
+    for (char& c : base) c = char(std::toupper(uint8_t(c)));
+    for (const char* device : devices)
+        if (base == device) return base;
+    return std::nullopt;
 }
 
 std::string found(const FindData& data) {
@@ -287,6 +303,13 @@ DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& dat
     Resolved where = fs.resolve(pattern);
     if (DosError error = name_error(where, true); error != DosError::none)
         return {call.fail(error)};
+    if (std::optional<std::string> device = device_named(pattern); device && !where.has_wildcards) {
+        std::memset(&data, 0, sizeof data);
+        data.attribute = attribute_device;
+        std::memcpy(data.name, device->data(), device->size());
+        call.succeed(found(data));
+        return {};
+    }
     const std::string directory = where.full_name.substr(0, where.full_name.find_last_of('\\'));
     FindSearch search{directory.size() == 2 ? directory + "\\" : directory, where.name,
                       uint16_t(attributes & 0xFF)};

@@ -54,6 +54,21 @@ void find_all(const char* what, const char* pattern, uint16_t attributes) {
     print_number(uint16_t(status.error));
     print("\r\n");
 }
+// The first entry a search finds, with its attribute byte.
+void find_first_entry(const char* what, const char* pattern, uint16_t attributes) {
+    FindData data{};
+    print(what);
+    DosStatus status = dos_find_first(pattern, attributes, data);
+    if (status.ok()) {
+        print(" ");
+        print(data.name);
+        print(" attribute ");
+        print_hex(data.attribute);
+    }
+    print(" end ");
+    print_number(uint16_t(status.error));
+    print("\r\n");
+}
 char other_drive(bool existing) {
     uint8_t current = uint8_t(dos_current_drive() + 1);
     for (uint8_t d = existing ? 1 : 17; d <= 26; ++d)
@@ -144,6 +159,12 @@ void write_file_outcomes() {
     find_all("find-nodrive", missing_pattern, 0);
     find_all("find-dir", "\\P\\TMP", 0);
     find_all("find-dir16", "\\P\\TMP", 0x10);
+    // What a search for normal files finds of a name: a file, a directory,
+    // a device (with a directory and an extension, or bare).
+    find_first_entry("first-file", "\\P\\RO.DAT", 0);
+    find_first_entry("first-dir", "\\P\\TMP", 0);
+    find_first_entry("first-device", "\\P\\TMP\\PRN.TXT", 0);
+    find_first_entry("first-device-bare", "NUL", 0);
 
     // Handle exhaustion: which error comes first.
     int opened = 0;

@@ -1,13 +1,16 @@
 // The install and clean-up steps: every line byte for byte, the module
-// destination rules, the limit per line, and the plain-path check that
-// keeps input from "path.dat" and the parameter file out of the shell.
+// destination rules, the limit per line, the plain-path check that keeps
+// input from "path.dat" and the parameter file out of the shell, and the
+// staged files that are not plain files, whose lines are left out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
 #include "install/install_steps.h"
+#include "platform/files.h"
 #include "platform/sim/machine.h"
 #include "tests/unit/install_support.h"
 #include "upgrade/locations.h"
@@ -23,12 +26,20 @@ struct StepRun {
     Lines lines; // as the interpreter got them, without "/C "
 };
 
+// A staged file: its directories made, then the file.
+void stage(sim::Machine& machine, const std::string& name) {
+    machine.fs().make_directory(name.substr(0, name.rfind('\\')));
+    machine.fs().write_file(name, "staged\r\n");
+}
+
 // Runs `step` after read_locations with `base_path` as the first line of
-// "path.dat", then ends the process with code 0.
+// "path.dat" and the `staged` files in place, then ends the process with
+// code 0.
 template <class Step>
-StepRun run_step(const std::string& base_path, Step step) {
+StepRun run_step(const std::string& base_path, Step step, const Lines& staged = {}) {
     sim::Machine machine;
     lay_out_suite(machine, base_path);
+    for (const std::string& name : staged) stage(machine, name);
     sim::RunResult result = machine.run_function([&] {
         take_program_memory();
         read_locations();
@@ -47,6 +58,7 @@ struct ModuleCase {
     const char* what;
     std::string base_path;
     Lines lines;
+    std::string staged_directory; // where the module's two files lie
 };
 
 TEST(InstallModule, FourLinesBothCopiesFirstToTheBaseDirectoryWithoutItsLastCharacter) {
@@ -55,20 +67,23 @@ TEST(InstallModule, FourLinesBothCopiesFirstToTheBaseDirectoryWithoutItsLastChar
          "C:\\SUITE\\",
          {"copy C:\\SUITE\\_tmp\\morvak02.exe C:\\SUITE",
           "copy C:\\SUITE\\_tmp\\morvak02.obj C:\\SUITE", "del C:\\SUITE\\_tmp\\morvak02.exe",
-          "del C:\\SUITE\\_tmp\\morvak02.obj"}},
+          "del C:\\SUITE\\_tmp\\morvak02.obj"},
+         "C:\\SUITE\\_TMP\\"},
         {"a drive's root: the drive alone",
          "C:\\",
          {"copy C:\\_tmp\\morvak02.exe C:", "copy C:\\_tmp\\morvak02.obj C:",
-          "del C:\\_tmp\\morvak02.exe", "del C:\\_tmp\\morvak02.obj"}},
+          "del C:\\_tmp\\morvak02.exe", "del C:\\_tmp\\morvak02.obj"},
+         "C:\\_TMP\\"},
         {"one character: an empty destination after the blank",
          "X",
          {"copy X_tmp\\morvak02.exe ", "copy X_tmp\\morvak02.obj ", "del X_tmp\\morvak02.exe",
-          "del X_tmp\\morvak02.obj"}},
+          "del X_tmp\\morvak02.obj"},
+         "C:\\SUITE\\X_TMP\\"},
     };
     for (const ModuleCase& c : cases) {
-        // The staged files are not there: the interpreter says so and the
-        // lines go on all the same.
-        StepRun run = run_step(c.base_path, [] { install_module(text("morvak02")); });
+        StepRun run =
+            run_step(c.base_path, [] { install_module(text("morvak02")); },
+                     {c.staged_directory + "MORVAK02.EXE", c.staged_directory + "MORVAK02.OBJ"});
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run.exit_code, 0) << run.console;
         EXPECT_EQ(run.lines, c.lines);
@@ -83,11 +98,13 @@ TEST(InstallModule, AnEmptyBasePathIsAnIllegalFunctionCallBeforeAnyCommand) {
 }
 
 // Lines 1 and 2 are 2 x 50 + 22 = 122 characters for a 50-character base
-// path; one more character makes them 124 and ends the run at line 1.
+// path; one more character makes them 124 and ends the run at line 1, staged
+// files or not.
 TEST(InstallModule, ALongBasePathRunsUpTo123CharactersPerLine) {
     const std::string base_50 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\F\\";
     ASSERT_EQ(base_50.size(), 50u);
-    StepRun fits = run_step(base_50, [] { install_module(text("morvak02")); });
+    StepRun fits = run_step(base_50, [] { install_module(text("morvak02")); },
+                            {base_50 + "_TMP\\MORVAK02.EXE", base_50 + "_TMP\\MORVAK02.OBJ"});
     ASSERT_EQ(fits.lines.size(), 4u);
     EXPECT_EQ(fits.lines[0].size(), 122u);
     const std::string base_51 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FF\\";
@@ -153,11 +170,72 @@ TEST(RouteStagedFile, TheLastThreeCharactersChooseTheTargetThenTheFileIsDeleted)
         {"tx", {"del C:\\SUITE\\_tmp\\tx"}},
     };
     for (const RouteCase& c : cases) {
-        StepRun run = run_step("C:\\SUITE\\", [&] { route_staged_file(text(c.file)); });
+        StepRun run = run_step("C:\\SUITE\\", [&] { route_staged_file(text(c.file)); },
+                               {"C:\\SUITE\\_TMP\\" + std::string(c.file)});
         SCOPED_TRACE(c.file);
         EXPECT_EQ(run.exit_code, 0) << run.console;
         EXPECT_EQ(run.lines, c.lines);
     }
+}
+
+// A staged file that DOS does not find as a plain file never reaches a copy
+// or delete line: FreeCOM's COPY of a missing source deleted the installed
+// target, and a DEL of a directory asks the user and deletes its contents.
+// Each line left out shows "File not found - " and the staged name.
+struct StagedCase {
+    const char* what;
+    std::function<void(sim::Machine&)> arrange; // besides the staged object file
+    Lines lines;
+};
+
+TEST(StagedFiles, AFileThatIsNotPlainKeepsItsLinesOut) {
+    const std::string program = "C:\\SUITE\\_TMP\\MORVAK02.EXE";
+    const Lines object_lines = {"copy C:\\SUITE\\_tmp\\morvak02.obj C:\\SUITE",
+                                "del C:\\SUITE\\_tmp\\morvak02.obj"};
+    const StagedCase cases[] = {
+        {"missing", [](sim::Machine&) {}, object_lines},
+        {"a directory", [&](sim::Machine& m) { m.fs().make_directory(program); }, object_lines},
+        {"hidden", [&](sim::Machine& m) { m.fs().write_file(program, "x", attribute_hidden); },
+         object_lines},
+        {"read-only: a plain file",
+         [&](sim::Machine& m) { m.fs().write_file(program, "x", attribute_read_only); },
+         {"copy C:\\SUITE\\_tmp\\morvak02.exe C:\\SUITE", object_lines[0],
+          "del C:\\SUITE\\_tmp\\morvak02.exe", object_lines[1]}},
+    };
+    const std::string note = "File not found - C:\\SUITE\\_tmp\\morvak02.exe\r\n";
+    for (const StagedCase& c : cases) {
+        sim::Machine machine;
+        lay_out_suite(machine);
+        stage(machine, "C:\\SUITE\\_TMP\\MORVAK02.OBJ");
+        c.arrange(machine);
+        const sim::RunResult result = machine.run_function([] {
+            take_program_memory();
+            read_locations();
+            install_module(text("morvak02"));
+            dos_end_process(0);
+        });
+        Lines lines;
+        for (const std::string& tail : interpreter_tails(machine)) lines.push_back(tail.substr(3));
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(result.exit_code, 0) << result.console;
+        EXPECT_EQ(lines, c.lines);
+        const size_t notes = c.lines.size() == 4 ? 0 : 2;
+        size_t found = 0;
+        for (size_t at = result.console.find(note); at != std::string::npos;
+             at = result.console.find(note, at + 1))
+            ++found;
+        EXPECT_EQ(found, notes) << result.console;
+    }
+}
+
+// A device's name in any directory and with any extension is found as the
+// device: its lines are left out too.
+TEST(StagedFiles, ADeviceNameKeepsItsLinesOut) {
+    StepRun run = run_step("C:\\SUITE\\", [] { route_staged_file(text("prn.txt")); });
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(run.console, "File not found - C:\\SUITE\\_tmp\\prn.txt\r\n"
+                           "File not found - C:\\SUITE\\_tmp\\prn.txt\r\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ struct ErrorRow {
     DosError error;
     std::optional<DosError> extended;
     std::vector<Ending> endings;
+    bool leaves_staged_file = false; // the run goes on with the file's lines left out
 };
 
 const ErrorRow error_rows[] = {
@@ -154,6 +156,11 @@ const ErrorRow error_rows[] = {
     {ServiceId::seek, "", DosError::invalid_handle, {}, {report("Path/File access error")}},
     {ServiceId::free_space, "", DosError::invalid_drive, {}, {report("Device unavailable")}},
     {ServiceId::current_directory, "", DosError::invalid_drive, {}, {report("Device unavailable")}},
+    // The check of a staged module file before its first line: a file DOS
+    // does not find keeps its copy and delete lines out, and the run goes on.
+    {ServiceId::find_first, "_tmp\\morvak02.", DosError::file_not_found, {}, {went_on}, true},
+    {ServiceId::find_first, "_tmp\\morvak02.", DosError::path_not_found, {}, {went_on}, true},
+    {ServiceId::find_first, "_tmp\\morvak02.", DosError::no_more_files, {}, {went_on}, true},
     // delete_file and rename_file of the rewrite.
     {ServiceId::find_first, "", DosError::file_not_found, {}, {report("File not found")}},
     {ServiceId::find_first, "", DosError::path_not_found, {}, {report("File not found")}},
@@ -277,7 +284,23 @@ const char* critical_message(CriticalError critical) {
 struct Injection {
     sim::Fault fault;
     std::vector<Ending> endings;
+    bool leaves_staged_file = false;
 };
+
+// What a run that went on leaves when the check of the staged file named in
+// `description` failed: the files of the whole run, that one still staged
+// and not installed.
+Files end_leaving_staged(const Reference& reference, const std::string& description) {
+    Files end = reference.end;
+    for (const ModuleFile& module_file : {module_program, module_object}) {
+        std::string lower = module_file.staged.substr(module_file.staged.rfind('\\'));
+        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+        if (description.find(lower + "'") == std::string::npos) continue;
+        end[module_file.staged] = reference.start.at(module_file.staged);
+        end.erase(module_file.installed);
+    }
+    return end;
+}
 
 bool applies(ServiceId service, const char* where, ServiceId call, const std::string& described) {
     return service == call && described.find(where) != std::string::npos;
@@ -307,9 +330,10 @@ std::vector<Injection> injections_for(const Reference& reference,
         where = row.where;
         sim::Fault fault = sim::fault_at_call(reference.calls, call, row.error);
         fault.extended_error = row.extended;
-        injections.push_back({fault, row.extended && !extended_error_known
-                                         ? endings_without_extended(row)
-                                         : row.endings});
+        injections.push_back(
+            {fault,
+             row.extended && !extended_error_known ? endings_without_extended(row) : row.endings,
+             row.leaves_staged_file});
     }
     for (const CriticalRow& row : critical_rows) {
         if (!applies(row.service, row.where, service, description)) continue;
@@ -355,14 +379,19 @@ void sweep_faults(RunKind kind, const char* name) {
             const bool fired = machine.faults().hits(fault) == 1;
             const bool fitting = std::find(injection.endings.begin(), injection.endings.end(),
                                            ending) != injection.endings.end();
-            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()));
+            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()),
+                                                          false, injection.leaves_staged_file);
             EXPECT_TRUE(fired) << what;
             EXPECT_TRUE(fitting) << what;
             EXPECT_EQ(wrong, "") << what;
             if (ending.kind == EndKind::report) EXPECT_EQ(machine.key_waits(), 1u) << what;
             if (ending.kind == EndKind::hand_off) {
                 ++went_on_count;
-                EXPECT_EQ(files_on_c(machine.fs()), reference.end) << what;
+                EXPECT_EQ(files_on_c(machine.fs()),
+                          injection.leaves_staged_file
+                              ? end_leaving_staged(reference, described[call - 1])
+                              : reference.end)
+                    << what;
             }
             held += fired && fitting && wrong.empty();
         }
@@ -428,7 +457,8 @@ TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
                 (ending.kind == EndKind::report && is_failure_text(ending.message)) ||
                 ending.kind == EndKind::text_alone || ending.kind == EndKind::loader_exit ||
                 ending.kind == EndKind::hand_off;
-            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()));
+            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()),
+                                                          false, injection.leaves_staged_file);
             EXPECT_GE(machine.faults().hits(fault), 1u) << what;
             EXPECT_TRUE(ended) << what;
             EXPECT_LE(machine.key_waits(), 1u) << what;

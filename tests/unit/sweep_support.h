@@ -170,15 +170,25 @@ inline std::vector<std::string> described_calls(const std::vector<std::string>& 
     return described;
 }
 
+// The module's two files, staged in _TMP and installed in the base directory.
+struct ModuleFile {
+    std::string staged;
+    std::string installed;
+};
+inline const ModuleFile module_program{"C:\\SUITE\\_TMP\\MORVAK02.EXE", "C:\\SUITE\\MORVAK02.EXE"};
+inline const ModuleFile module_object{"C:\\SUITE\\_TMP\\MORVAK02.OBJ", "C:\\SUITE\\MORVAK02.OBJ"};
+
 // Whether the files left are a state that the upgrade, stopped anywhere, may
 // leave: its steps done in their order up to one that is under way, nothing
 // else touched, and every record of the parameter file still whole, either
 // in the parameter file or in the complete copy beside a deleted one. With
 // `copies_may_fail` (a disk that fills) the interpreter's copies of the
-// module may have failed while the run went on. Gives what is wrong, or an
-// empty text.
+// module may have failed while the run went on. With `staged_may_stay` (the
+// check of a staged file failed) a module file may have kept its copy and
+// its delete out: still staged as at the start, not installed. Gives what is
+// wrong, or an empty text.
 inline std::string wrong_in_files_left(const Reference& reference, const Files& left,
-                                       bool copies_may_fail = false) {
+                                       bool copies_may_fail = false, bool staged_may_stay = false) {
     const std::string original = reference.start.at(parameter_file);
     const std::string appended = original + appended_record;
     const std::string rewritten = reference.end.at(parameter_file);
@@ -215,14 +225,22 @@ inline std::string wrong_in_files_left(const Reference& reference, const Files& 
         const char* what;
         bool done;
     };
-    const auto copied = [&](const std::string& name) {
-        return now_as_at_end(name) || (copies_may_fail && !file(name));
+    const auto left_out = [&](const ModuleFile& module_file) {
+        return staged_may_stay && same(module_file.staged, reference.start) &&
+               !file(module_file.installed);
+    };
+    const auto copied = [&](const ModuleFile& module_file) {
+        return now_as_at_end(module_file.installed) ||
+               (copies_may_fail && !file(module_file.installed)) || left_out(module_file);
+    };
+    const auto deleted = [&](const ModuleFile& module_file) {
+        return now_as_at_end(module_file.staged) || left_out(module_file);
     };
     const Step steps[] = {
-        {"copy of the module's program", copied("C:\\SUITE\\MORVAK02.EXE")},
-        {"copy of the module's object", copied("C:\\SUITE\\MORVAK02.OBJ")},
-        {"delete of the staged program", now_as_at_end("C:\\SUITE\\_TMP\\MORVAK02.EXE")},
-        {"delete of the staged object", now_as_at_end("C:\\SUITE\\_TMP\\MORVAK02.OBJ")},
+        {"copy of the module's program", copied(module_program)},
+        {"copy of the module's object", copied(module_object)},
+        {"delete of the staged program", deleted(module_program)},
+        {"delete of the staged object", deleted(module_object)},
         {"append of the new record", !dat_original},
         {"rewrite begun", tmp.has_value() || !dat || dat_rewritten},
         {"old parameter file deleted", !dat || dat_rewritten},

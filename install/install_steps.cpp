@@ -33,21 +33,29 @@ StagedFile check_staged_file(Text name,
     return {name, act([&] { return is_plain_file(name); }, where)};
 }
 
-// A line of a staged file runs only when the file is a plain file
-// (staged_file.h). Otherwise it is left out and "File not found - " and the
-// staged name are printed in its place, as the interpreter's own message
-// would have said. A line over the limit ends the run either way.
-void run_staged_line_built(const StagedFile& staged, Text line, CodePlace where) {
+// A line of a staged file, "copy STAGED TARGET" or "del STAGED", runs only
+// when the file is a plain file (staged_file.h). Otherwise it is left out
+// and "File not found - " and the staged name are printed in its place, as
+// the interpreter's own message would have said. A line over the limit ends
+// the run either way. The line's string space goes back after it.
+void run_staged_line(const StagedFile& staged, const char* command, const Text* target,
+                     CodePlace where) {
+    StringScope line_space;
+    const Text line = target ? join(text(command), staged.name, text(" "), *target)
+                             : join(text(command), staged.name);
     if (staged.plain) return act([&] { run_command(line); }, where);
     act([&] { require_command_line_fits(line); }, where);
     print_line(join(text(message_text(Message::file_not_found)), text(" - "), staged.name), where);
 }
 
-template <class BuildLine>
-void run_staged_line(const StagedFile& staged, BuildLine build_line,
-                     CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
-    StringScope line_space;
-    run_staged_line_built(staged, build_line(), where);
+void copy_staged_file(const StagedFile& staged, Text target,
+                      CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    run_staged_line(staged, "copy ", &target, where);
+}
+
+void delete_staged_file(const StagedFile& staged,
+                        CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    run_staged_line(staged, "del ", nullptr, where);
 }
 
 // A directory string without its last character; -1 characters for an empty
@@ -68,13 +76,11 @@ void install_module(Text name) {
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
     const StagedFile program = check_staged_file(join(tmp_dir, name, text(".exe")));
-    run_staged_line(program,
-                    [&] { return join(text("copy "), program.name, text(" "), destination); });
+    copy_staged_file(program, destination);
     const StagedFile object = check_staged_file(join(tmp_dir, name, text(".obj")));
-    run_staged_line(object,
-                    [&] { return join(text("copy "), object.name, text(" "), destination); });
-    run_staged_line(program, [&] { return join(text("del "), program.name); });
-    run_staged_line(object, [&] { return join(text("del "), object.name); });
+    copy_staged_file(object, destination);
+    delete_staged_file(program);
+    delete_staged_file(object);
 }
 
 void route_staged_file(Text file) {
@@ -91,11 +97,8 @@ void route_staged_file(Text file) {
     const StagedFile staged = check_staged_file(join(tmp_dir, file));
     for (const Route& route : routes)
         if (last_three(file).equals(route.ending))
-            run_staged_line(staged, [&] {
-                return join(text("copy "), staged.name, text(" "),
-                            without_last_character(*route.directory));
-            });
-    run_staged_line(staged, [&] { return join(text("del "), staged.name); });
+            copy_staged_file(staged, without_last_character(*route.directory));
+    delete_staged_file(staged);
 }
 
 void purge_archives(Text archive_dir) {

@@ -9,8 +9,8 @@
 namespace vorni {
 
 namespace {
-// The places of the actions under way, outermost first. The run nests four
-// at most; an action nested deeper than this is reported at the deepest
+// The places of the actions under way, outermost first. The run nests them
+// three deep; an action nested deeper than this is reported at the deepest
 // place kept.
 constexpr uint8_t kept_places = 8;
 

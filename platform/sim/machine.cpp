@@ -5,6 +5,7 @@
 
 #include "core/program_state.h"
 #include "platform/files.h"
+#include "platform/sim/host_tree/host_tree.h"
 
 namespace vorni::sim {
 
@@ -36,6 +37,10 @@ FarPointer Machine::default_vector(uint8_t number) {
     // DOS's own handlers (20h to 2Fh) in its segment, the BIOS's in ROM.
     if (number >= 0x20 && number <= 0x2F) return FarPointer{uint16_t(0x0100 + 8 * number), 0x0070};
     return FarPointer{uint16_t(0xE000 + 4 * number), 0xF000};
+}
+
+void Machine::mount(char drive, const std::filesystem::path& host_dir) {
+    HostTree::load(host_dir).install(fs_, drive);
 }
 
 void Machine::set_current_drive(char drive) {

@@ -65,13 +65,9 @@ class Machine {
 
     // --- set-up -----------------------------------------------------------
     FileSystem& fs() { return fs_; }
-    // Loads a host directory tree as a drive; names must be 8.3 (throws
-    // std::runtime_error otherwise). Read-only host files get the read-only
-    // attribute.
+    // Loads a host directory tree as a drive (HostTree::load and install;
+    // throws HostTreeRefusal for a tree it cannot take).
     void mount(char drive, const std::filesystem::path& host_dir);
-    // Writes the drive back into the host directory as a mirror: creates and
-    // overwrites what the drive holds, deletes what it no longer holds.
-    void unmount_to(char drive, const std::filesystem::path& host_dir) const;
     void set_current_drive(char drive);
     void set_current_directory(char drive, std::string_view dos_dir); // "\\SUITE"
     void set_dos_version(uint8_t major, uint8_t minor);               // default 5.0

@@ -2,23 +2,30 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace vorni::sim {
 
-bool write_png(const Picture& picture, const std::filesystem::path& file) {
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-    if (!out) return false;
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+void flush(png_structp) {}
+
+} // namespace
+
+std::optional<std::string> png_bytes(const Picture& picture) {
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return std::nullopt;
     }
-    png_init_io(png, out.get());
+    png_set_write_fn(png, &bytes, append, flush);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -31,7 +38,7 @@ bool write_png(const Picture& picture, const std::filesystem::path& file) {
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return bytes;
 }
 
 } // namespace vorni::sim

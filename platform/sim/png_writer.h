@@ -1,13 +1,14 @@
 #pragma once
 // Pictures of the simulated screen as PNG files (libpng).
-#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/sim/vga.h"
 
 namespace vorni::sim {
 
-// Writes the picture as an 8-bit RGB PNG; false when the file cannot be
-// written.
-bool write_png(const Picture& picture, const std::filesystem::path& file);
+// The picture as the bytes of an 8-bit RGB PNG file; nothing when libpng
+// cannot make it.
+std::optional<std::string> png_bytes(const Picture& picture);
 
 } // namespace vorni::sim

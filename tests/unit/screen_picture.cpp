@@ -2,8 +2,8 @@
 // message in white on row 2, and the PNG file made of it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sim/png_writer.h"
@@ -45,10 +45,9 @@ TEST(ScreenPicture, ShowsTheStartMessageOnTheFadedBackground) {
         }
     EXPECT_TRUE(message_drawn);
 
-    const std::string file = testing::TempDir() + "vorni-start-message.png";
-    ASSERT_TRUE(sim::write_png(picture, file));
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::optional<std::string> png = sim::png_bytes(picture);
+    ASSERT_TRUE(png);
+    const std::vector<unsigned char> bytes(png->begin(), png->end());
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
               (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "screen/screen.h"
@@ -29,13 +27,7 @@ class RedirectedOutput : public testing::Test {
     }
     void TearDown() override { fs::remove_all(drive); }
 
-    std::string output() {
-        machine.unmount_to('C', drive);
-        std::ifstream in(drive / "OUT.TXT", std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string output() { return machine.fs().read_file("C:\\OUT.TXT").value_or(""); }
 
     fs::path drive;
     sim::Machine machine;

@@ -1,6 +1,6 @@
 #include "tools/vorni_sim/frames.h"
 
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/sim/png_writer.h"
@@ -34,13 +34,20 @@ void FrameRecorder::at_call() {
     last_content_ = std::move(now);
 }
 
-void FrameRecorder::write(const std::filesystem::path& dir) {
+void FrameRecorder::write(const OutputDirectory& dir, std::span<const sim::HostTree> drives,
+                          std::FILE* err) {
     at_call();
     frames_.push_back(vga_.picture());
     for (size_t i = 0; i < frames_.size(); ++i) {
-        const std::filesystem::path file = dir / ("frame-" + std::to_string(i + 1) + ".png");
-        if (!sim::write_png(frames_[i], file))
-            std::fprintf(stderr, "vorni-sim: cannot write %s\n", file.c_str());
+        const std::string name = "frame-" + std::to_string(i + 1) + ".png";
+        try {
+            const std::optional<std::string> png = sim::png_bytes(frames_[i]);
+            OutputFile file = OutputFile::open_in(dir, name, drives);
+            if (!png || !file.write(*png))
+                std::fprintf(err, "vorni-sim: cannot write %s\n", file.path().c_str());
+        } catch (const OutputRefusal& refusal) {
+            std::fprintf(err, "vorni-sim: %s\n", refusal.what());
+        }
     }
 }
 

@@ -4,10 +4,13 @@
 // screen after every printed line and command, taken at the next DOS call
 // after what it shows changed; the screen at the end comes last.
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
+#include <span>
 #include <vector>
 
+#include "platform/sim/host_tree/host_tree.h"
 #include "platform/sim/vga.h"
+#include "tools/vorni_sim/output_files.h"
 
 namespace vorni::tool {
 
@@ -17,8 +20,8 @@ class FrameRecorder {
     // Called at each DOS call of the run.
     void at_call();
     // Adds the screen at the end and writes frame-1.png and on into `dir`;
-    // says so on standard error for a file it cannot write.
-    void write(const std::filesystem::path& dir);
+    // says so on `err` for a file it cannot write (or may not: a drive's).
+    void write(const OutputDirectory& dir, std::span<const sim::HostTree> drives, std::FILE* err);
 
   private:
     std::vector<uint8_t> content() const;

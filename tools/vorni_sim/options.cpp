@@ -1,10 +1,16 @@
 #include "tools/vorni_sim/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/keyboard_sim.h"
@@ -87,8 +93,7 @@ std::string apply_tail(SimSettings& settings, std::string_view value) {
 }
 
 std::string apply_frames(SimSettings& settings, std::string_view value) {
-    if (!std::filesystem::is_directory(value))
-        return "--frames " + std::string(value) + ": no such directory";
+    if (value.empty()) return "--frames takes a host directory";
     settings.frames_dir = std::filesystem::path(value);
     return {};
 }
@@ -117,6 +122,7 @@ std::string apply_key(SimSettings& settings, std::string_view value) {
     if (colon == value.npos) return wrong;
     const std::string_view when = value.substr(0, colon);
     KeySetting key;
+    key.text = std::string(value);
     key.name = std::string(value.substr(colon + 1));
     if (!sim::keys::named(key.name))
         return "--key: unknown key " + key.name + "; keys are " + sim::keys::names();
@@ -145,11 +151,43 @@ std::string apply_printer(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// A key script is a plain file of at most this many bytes: opened without
+// waiting (a FIFO would hold the run until someone writes to it) and read
+// no further.
+constexpr size_t max_key_script_bytes = 1 << 20;
+
+// The bytes of the key script, or an error text.
+std::string read_key_script(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "--keys " + path + ": " + std::strerror(errno);
+    struct stat st {};
+    std::string error;
+    if (::fstat(fd, &st) != 0)
+        error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = "not a plain file";
+    else if (size_t(st.st_size) > max_key_script_bytes)
+        error = "more than 1 MB";
+    char buffer[4096];
+    for (ssize_t got = 1; error.empty() && got != 0;) {
+        got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno != EINTR)
+            error = std::strerror(errno);
+        else if (got > 0)
+            bytes.append(buffer, size_t(got));
+        if (bytes.size() > max_key_script_bytes) error = "more than 1 MB";
+    }
+    ::close(fd);
+    return error.empty() ? "" : "--keys " + path + ": " + error;
+}
+
 // A file of --key values, one a line; blank lines and lines starting with
 // '#' are skipped.
 std::string apply_keys(SimSettings& settings, std::string_view value) {
-    std::ifstream script{std::filesystem::path(value)};
-    if (!script) return "--keys " + std::string(value) + ": cannot read it";
+    std::string bytes;
+    if (std::string error = read_key_script(std::string(value), bytes); !error.empty())
+        return error;
+    std::istringstream script(bytes);
     std::string line;
     for (unsigned number = 1; std::getline(script, line); ++number) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -191,6 +229,7 @@ std::string apply_fail(SimSettings& settings, std::string_view value) {
     const size_t second = first == value.npos ? value.npos : value.find(':', first + 1);
     if (second == value.npos) return wrong;
     FailSetting fail;
+    fail.text = std::string(value);
     const std::optional<uint8_t> function = service_function(value.substr(0, first));
     if (!function) return "--fail: unknown service " + std::string(value.substr(0, first));
     fail.function = *function;
@@ -256,14 +295,19 @@ std::string apply_place(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+std::string apply_write_back(SimSettings& settings, std::string_view) {
+    settings.write_back = true;
+    return {};
+}
+
 std::string apply_help(SimSettings& settings, std::string_view) {
     settings.help = true;
     return {};
 }
 
 constexpr OptionRow options[] = {
-    {"--drive", "X=DIR",
-     "host directory DIR is DOS drive X (may repeat); written back after the run", apply_drive},
+    {"--drive", "X=DIR", "host directory DIR is DOS drive X (may repeat); drives may not overlap",
+     apply_drive},
     {"--cwd", "X:\\PATH", "current drive and directory at the start, e.g. C:\\SUITE", apply_cwd},
     {"--stdout-file", "NAME", "standard output goes to this DOS file, as '> NAME' would",
      apply_stdout_file},
@@ -303,6 +347,10 @@ constexpr OptionRow options[] = {
      apply_trace},
     {"--place", "SSSS:OOOO",
      "names the source file and line of a failure report's location and runs nothing", apply_place},
+    {"--write-back", "",
+     "writes the run's changes into the drives' directories, all or none, instead of listing "
+     "them",
+     apply_write_back},
     {"--help", "", "show this text", apply_help},
 };
 
@@ -353,17 +401,41 @@ std::string usage_text() {
         "usage: vorni-sim --drive C=DIR [--drive D=DIR] --cwd 'C:\\PATH' [option]...\n"
         "\n"
         "Runs VORNI040 on the simulated PC with the host directories as DOS drives.\n"
-        "It CHANGES THE DIRECTORIES IT IS GIVEN: after the run every file the program\n"
+        "By default it is a dry run: the directories are only read, and afterwards\n"
+        "it lists on standard error the files the run would create, change and\n"
+        "delete, with a unified diff of each text file, the parameter file first.\n"
+        "With --write-back it CHANGES THE DIRECTORIES IT IS GIVEN: every file the run\n"
         "created, changed or deleted is created, changed or deleted there too. Give\n"
         "it a copy of a suite, never the only one.\n"
         "\n"
+        "A drive's directory holds plain files and directories with 8.3 names, in\n"
+        "any case. Anything else is refused before the run (exit 125, naming it):\n"
+        "  - a symbolic link of any kind, a FIFO, a socket or a device;\n"
+        "  - a name that is not 8.3, or that differs from another only in case;\n"
+        "  - more than 2 GB of files, 65536 entries or 32 directory levels;\n"
+        "  - a directory that is in another drive too (drives may not overlap).\n"
+        "A file with other hard links is read as any file; when the run changes or\n"
+        "deletes it, only its name in the drive is replaced or removed.\n"
+        "\n"
+        "The write-back writes only what the run created, changed or deleted, all\n"
+        "or none: each new file is written beside its name first, then all are\n"
+        "swapped in. When anything cannot be written (or the host changed a file\n"
+        "the run changed), the directories are left as they were and it says what\n"
+        "was not written. --trace, --printout and --frames must lie outside the\n"
+        "drives, in a directory that exists (--frames makes its own).\n"
+        "\n"
         "Prints what the console showed (bytes of code page 737; pipe through\n"
-        "'iconv -f CP737' to read Greek) and exits with the program's exit code;\n"
-        "124 after --power-cut, 125 when vorni-sim itself cannot run.\n"
+        "'iconv -f CP737' to read Greek) and exits with the program's exit code, or:\n"
+        "  123  an option asked for what never happened (said on standard error): a\n"
+        "       --fail whose call never came, a --power-cut after the run's last\n"
+        "       call, a --key never typed;\n"
+        "  124  the run was stopped dead by --power-cut;\n"
+        "  125  vorni-sim could not run, or could not write the changes back.\n"
         "\n"
         "Rehearsing a release for a customer:\n"
-        "  1. copy the customer's suite tree, e.g. cp -r /backup/acme /tmp/acme, with\n"
-        "     the drive letters it has there as directories (C, D, ...);\n"
+        "  1. copy the customer's suite tree, e.g. cp -rL /backup/acme /tmp/acme, with\n"
+        "     the drive letters it has there as directories (C, D, ...); -L copies\n"
+        "     the files that symbolic links lead to, which DOS would read;\n"
         "  2. stage the release in the copy: the module files and vornivrs.tmp in\n"
         "     the suite's _tmp directory, VORNI040.EXE where the customer starts it;\n"
         "  3. rehearse: vorni-sim --drive C=/tmp/acme/C --cwd 'C:\\SUITE' \\\n"
@@ -371,8 +443,9 @@ std::string usage_text() {
         "     and again with what can go wrong there: --fail, --power-cut, --printer,\n"
         "     --key or --keys, --dos, --display;\n"
         "  4. read the frames (the screen after every printed line and command, and\n"
-        "     at the end), the trace (every DOS and BIOS call) and the files left in\n"
-        "     the copy, then make a fresh copy for the next rehearsal.\n"
+        "     at the end), the trace (every DOS and BIOS call) and the changes; to go\n"
+        "     on from the files a run leaves (a second start after a power cut), run\n"
+        "     it with --write-back, and take a fresh copy after that.\n"
         "\n"
         "options:\n";
     for (const OptionRow& row : options) {

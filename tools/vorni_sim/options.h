@@ -29,6 +29,7 @@ struct KeySetting {
     When when = When::before_check;
     uint64_t at = 0;
     std::string name; // as sim::keys::named takes it
+    std::string text; // as the command line gave it: "40:ctrl+break"
 };
 
 // One DOS call made to fail (--fail): the `nth` call of the service with
@@ -39,6 +40,7 @@ struct FailSetting {
     unsigned nth = 1;
     uint16_t error = 0;
     std::optional<uint8_t> critical;
+    std::string text; // as the command line gave it: "open:2:5"
 };
 
 // The time of day at the start (--clock).
@@ -72,6 +74,7 @@ struct SimSettings {
     std::optional<ClockSetting> clock;
     std::optional<std::filesystem::path> trace_file; // every DOS call, one per line
     std::optional<PlaceSetting> place;               // names the source place instead of running
+    bool write_back = false; // the run's changes go into the drives' directories
     bool help = false;
 };
 
@@ -92,7 +95,9 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments after the program name. Checks each value and what a
-// run needs as a whole (a drive C or the drive of --cwd, a --cwd).
+// run needs as a whole (a drive C or the drive of --cwd, a --cwd). The
+// files it names are checked by the run, against the drives' trees, except
+// --keys, read here.
 ParsedCommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The --help text, built from the option table.

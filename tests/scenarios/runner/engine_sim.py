@@ -31,6 +31,8 @@ class SimEngine:
             "--drive", f"D={drive_d}",
             "--cwd", scenario.cwd,
             "--stdout-file", "D:\\OUT.TXT",
+            # The drives are the run's own copies: the runner reads what is left.
+            "--write-back",
         ]
         if scenario.dos_version:
             major, minor = scenario.dos_version

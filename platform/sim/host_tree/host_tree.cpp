@@ -1,0 +1,253 @@
+#include "platform/sim/host_tree/host_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <system_error>
+
+#include "platform/sim/host_tree/host_fd.h"
+
+namespace vorni::sim {
+
+namespace fs = std::filesystem;
+
+bool HostStat::operator==(const HostStat& other) const {
+    return identity == other.identity && mode == other.mode && owner == other.owner &&
+           group == other.group && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+}
+
+const HostEntry* HostEntry::find(std::string_view name) const {
+    for (const HostEntry& entry : entries)
+        if (entry.dos_name == name) return &entry;
+    return nullptr;
+}
+
+namespace {
+
+HostStat host_stat(const struct stat& st) {
+    return HostStat{
+        {st.st_dev, st.st_ino}, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim};
+}
+
+std::string upper_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+// The DOS name of a host name that already is one, in any case.
+std::optional<std::string> dos_name_of(const std::string& host_name) {
+    std::optional<std::string> component = dos_component(host_name);
+    if (!component || *component != upper_case(host_name) ||
+        component->find_first_of("*?") != std::string::npos)
+        return std::nullopt;
+    return component;
+}
+
+const char* kind_refused(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "neither a file nor a directory";
+}
+
+std::vector<std::string> names_in(int dir_fd) {
+    const int listing_fd = ::dup(dir_fd);
+    DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+    if (!listing) {
+        if (listing_fd >= 0) ::close(listing_fd);
+        throw std::system_error(errno, std::generic_category());
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error) throw std::system_error(error, std::generic_category());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Walks a tree twice, depth first: once to see every entry, refusing what a
+// drive cannot hold before any file is read, then to read the files. Each
+// entry is opened relative to its directory's descriptor with O_NOFOLLOW
+// once fstatat has shown it to be a plain file or directory, and checked
+// on the descriptor to be what the first walk saw.
+class TreeLoader {
+  public:
+    explicit TreeLoader(HostTree& tree) : tree_(tree) {}
+
+    void load_root() {
+        HostFd fd(::open(tree_.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.is_open() || ::fstat(fd.get(), &st) != 0) refuse(tree_.dir_, std::strerror(errno));
+        tree_.root_.stat = host_stat(st);
+        tree_.directories_[tree_.root_.stat.identity] = tree_.dir_;
+        scan_directory(fd.get(), tree_.root_, tree_.dir_, 0);
+        read_directory(fd.get(), tree_.root_, tree_.dir_);
+    }
+
+  private:
+    [[noreturn]] static void refuse(const fs::path& path, const std::string& why) {
+        throw HostTreeRefusal(path.string() + ": " + why);
+    }
+
+    void scan_directory(int dir_fd, HostEntry& directory, const fs::path& path, unsigned depth) {
+        std::vector<std::string> names;
+        try {
+            names = names_in(dir_fd);
+        } catch (const std::system_error& error) {
+            refuse(path, std::string("cannot list it: ") + std::strerror(error.code().value()));
+        }
+        std::map<std::string, std::string> host_names; // by DOS name
+        for (const std::string& name : names) {
+            const fs::path item = path / name;
+            HostEntry entry;
+            entry.host_name = name;
+            std::optional<std::string> dos_name = dos_name_of(name);
+            if (!dos_name) refuse(item, "not an 8.3 DOS name");
+            entry.dos_name = *dos_name;
+            if (const auto [twin, added] = host_names.emplace(entry.dos_name, name); !added)
+                refuse(item, "the same DOS name as " + (path / twin->second).string() + ", " +
+                                 entry.dos_name);
+            if (++entries_ > HostTree::max_entries)
+                refuse(item, "more than " + std::to_string(HostTree::max_entries) +
+                                 " entries on one drive");
+            struct stat st {};
+            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                refuse(item, std::strerror(errno));
+            entry.stat = host_stat(st);
+            if (S_ISDIR(st.st_mode)) {
+                if (depth + 1 > HostTree::max_depth)
+                    refuse(item, "more than " + std::to_string(HostTree::max_depth) +
+                                     " directories deep");
+                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY, item);
+                if (!tree_.directories_.emplace(entry.stat.identity, item).second)
+                    refuse(item, "the same directory as " +
+                                     tree_.directories_.at(entry.stat.identity).string());
+                scan_directory(fd.get(), entry, item, depth + 1);
+            } else if (S_ISREG(st.st_mode)) {
+                if (uint64_t(st.st_size) > HostTree::max_drive_bytes - bytes_)
+                    refuse(item, "the drive's files pass 2 GB, more than a DOS disk holds");
+                bytes_ += uint64_t(st.st_size);
+                tree_.files_.emplace(entry.stat.identity, item);
+            } else {
+                refuse(item, std::string(kind_refused(st.st_mode)) +
+                                 "; a drive takes plain files and directories only");
+            }
+            directory.entries.push_back(std::move(entry));
+        }
+        std::sort(directory.entries.begin(), directory.entries.end(),
+                  [](const HostEntry& a, const HostEntry& b) { return a.dos_name < b.dos_name; });
+    }
+
+    void read_directory(int dir_fd, HostEntry& directory, const fs::path& path) {
+        for (HostEntry& entry : directory.entries) {
+            const fs::path item = path / entry.host_name;
+            if (entry.is_directory()) {
+                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY, item);
+                read_directory(fd.get(), entry, item);
+            } else {
+                HostFd fd = open_checked(dir_fd, entry, O_NONBLOCK | O_NOCTTY, item);
+                entry.bytes = read_exactly(fd.get(), size_t(entry.stat.size), item);
+            }
+        }
+    }
+
+    // Opens the entry the first walk saw, never through a link, and makes
+    // sure it is still that object (a file: unchanged too).
+    static HostFd open_checked(int dir_fd, const HostEntry& entry, int flags,
+                               const fs::path& item) {
+        HostFd fd(
+            ::openat(dir_fd, entry.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+        struct stat now {};
+        if (!fd.is_open() || ::fstat(fd.get(), &now) != 0) refuse(item, std::strerror(errno));
+        const HostStat seen = host_stat(now);
+        if (entry.is_directory() ? seen.identity != entry.stat.identity : !(seen == entry.stat))
+            refuse(item, "changed while it was read");
+        return fd;
+    }
+
+    // The file's `size` bytes, and no more: a file that grows or shrinks
+    // while it is read is refused.
+    static std::string read_exactly(int fd, size_t size, const fs::path& item) {
+        std::string bytes(size, '\0');
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) refuse(item, std::strerror(errno));
+            if (got == 0) refuse(item, "changed while it was read");
+            done += size_t(got);
+        }
+        char more = 0;
+        if (::read(fd, &more, 1) != 0) refuse(item, "changed while it was read");
+        return bytes;
+    }
+
+    HostTree& tree_;
+    uint64_t bytes_ = 0;
+    size_t entries_ = 0;
+};
+
+HostTree HostTree::load(const fs::path& dir) {
+    HostTree tree;
+    tree.dir_ = dir;
+    TreeLoader(tree).load_root();
+    return tree;
+}
+
+std::optional<fs::path> HostTree::directory_at(HostIdentity identity) const {
+    const auto found = directories_.find(identity);
+    if (found == directories_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<fs::path> HostTree::file_at(HostIdentity identity) const {
+    const auto found = files_.find(identity);
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
+}
+
+namespace {
+
+void install_entries(const HostEntry& from, DosEntry& to) {
+    for (const HostEntry& entry : from.entries) {
+        auto made = std::make_unique<DosEntry>();
+        made->name = entry.dos_name;
+        if (entry.is_directory()) {
+            made->attributes = attribute_directory;
+            install_entries(entry, *made);
+        } else {
+            *made->bytes = entry.bytes;
+            if (entry.read_only()) made->attributes |= attribute_read_only;
+        }
+        made->slot = uint16_t(to.entries.size());
+        to.entries.push_back(std::move(made));
+    }
+}
+
+} // namespace
+
+void HostTree::install(FileSystem& fs, char letter) const {
+    fs.add_drive(letter);
+    DosEntry& root = fs.root(letter);
+    root.entries.clear();
+    install_entries(root_, root);
+}
+
+} // namespace vorni::sim

@@ -1,0 +1,321 @@
+#include "platform/sim/host_tree/write_back.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/sim/host_tree/host_fd.h"
+
+namespace vorni::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why the write-back stops before it has changed anything for good.
+struct Failed {
+    std::string why;
+};
+
+std::string failure_text(const fs::path& path, const char* what, int error) {
+    return path.string() + ": " + what + ": " + std::strerror(error);
+}
+
+// A directory the write-back works in, and its times before it did.
+struct OpenDirectory {
+    HostFd fd;
+    fs::path path;
+    timespec times[2]{};
+    bool touched = false;
+};
+
+// An entry written under a name of its own, not yet in place.
+struct Staged {
+    OpenDirectory* dir = nullptr;
+    std::string name;
+    const DosEntry* entry = nullptr; // what was written there
+};
+
+// One step of the commit, and how to take it back.
+struct Renamed {
+    OpenDirectory* dir = nullptr;
+    std::string from, to;
+};
+
+// An entry renamed aside, deleted once everything is in place.
+struct Aside {
+    OpenDirectory* dir = nullptr;
+    std::string name;
+    bool directory = false;
+};
+
+enum class Step : uint8_t { remove, replace, create };
+
+struct Planned {
+    Step step = Step::create;
+    OpenDirectory* dir = nullptr;
+    std::string name;   // the entry's host name
+    std::string staged; // replace, create: the staged entry's name
+    const HostEntry* before = nullptr;
+    fs::path host_path;
+};
+
+class WriteBack {
+  public:
+    explicit WriteBack(HostCalls& calls) : calls_(calls) {}
+
+    WriteBackResult run(std::span<const DriveChanges> drives) {
+        WriteBackResult result;
+        try {
+            std::vector<Planned> plan;
+            for (const DriveChanges& drive : drives) plan_drive(drive, plan);
+            for (Step step : {Step::remove, Step::replace, Step::create})
+                for (const Planned& planned : plan)
+                    if (planned.step == step) commit(planned);
+        } catch (const Failed& failed) {
+            result.failure = failed.why;
+            roll_back(result);
+            return result;
+        }
+        clean_up(result);
+        return result;
+    }
+
+  private:
+    // Opens the directories and stages every new file of one drive.
+    void plan_drive(const DriveChanges& drive, std::vector<Planned>& plan) {
+        OpenDirectory& root = open_root(*drive.tree);
+        for (const TreeChange& change : drive.changes) {
+            if (change.host_dirs.empty()) continue; // written with the directory created
+            OpenDirectory& dir = open_directory(root, change.host_dirs);
+            Planned planned{Step::create, &dir, "", "", change.before, change.host_path};
+            switch (change.kind) {
+            case ChangeKind::remove:
+                planned.step = Step::remove;
+                planned.name = change.before->host_name;
+                break;
+            case ChangeKind::change:
+                planned.step = Step::replace;
+                planned.name = change.before->host_name;
+                planned.staged = stage(dir, *change.after, change.before, change.host_path);
+                break;
+            case ChangeKind::create:
+                planned.name = change.after->name;
+                planned.staged = stage(dir, *change.after, nullptr, change.host_path);
+                break;
+            }
+            plan.push_back(planned);
+        }
+    }
+
+    OpenDirectory& open_root(const HostTree& tree) {
+        auto dir = std::make_unique<OpenDirectory>();
+        dir->path = tree.dir();
+        dir->fd = HostFd(
+            calls_.openat(AT_FDCWD, tree.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        check_directory(*dir, tree.root());
+        return *opened_.emplace_back(std::move(dir));
+    }
+
+    // The loaded directory at the end of `chain` (root first), opened a
+    // name at a time from the root without following a link.
+    OpenDirectory& open_directory(OpenDirectory& root, const std::vector<const HostEntry*>& chain) {
+        OpenDirectory* at = &root;
+        fs::path path = root.path;
+        for (size_t i = 1; i < chain.size(); ++i) {
+            path /= chain[i]->host_name;
+            std::unique_ptr<OpenDirectory>& held = by_entry_[chain[i]];
+            if (!held) {
+                held = std::make_unique<OpenDirectory>();
+                held->path = path;
+                held->fd =
+                    HostFd(calls_.openat(at->fd.get(), chain[i]->host_name.c_str(),
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+                check_directory(*held, *chain[i]);
+            }
+            at = held.get();
+        }
+        return *at;
+    }
+
+    void check_directory(OpenDirectory& dir, const HostEntry& loaded) {
+        if (!dir.fd.is_open()) throw Failed{failure_text(dir.path, "cannot open it", errno)};
+        struct stat st {};
+        if (calls_.fstatat(dir.fd.get(), "", &st, AT_EMPTY_PATH) != 0)
+            throw Failed{failure_text(dir.path, "cannot read it", errno)};
+        if (HostIdentity{st.st_dev, st.st_ino} != loaded.stat.identity)
+            throw Failed{dir.path.string() + ": not the directory that was loaded"};
+        dir.times[0] = st.st_atim;
+        dir.times[1] = st.st_mtim;
+    }
+
+    std::string temp_name() {
+        // The tree was loaded with 8.3 names only, so no entry of it has a
+        // name of this form, and the count keeps them apart.
+        return ".vorni-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++temps_);
+    }
+
+    // Writes `entry` into `dir` under a name of its own, which it gives.
+    std::string stage(OpenDirectory& dir, const DosEntry& entry, const HostEntry* before,
+                      const fs::path& host_path) {
+        const std::string name = temp_name();
+        dir.touched = true;
+        staged_.push_back({&dir, name, &entry});
+        if (entry.is_directory())
+            make_directory(dir.fd.get(), name, entry, host_path);
+        else
+            make_file(dir.fd.get(), name, entry, before, host_path);
+        return name;
+    }
+
+    void make_directory(int dir_fd, const std::string& name, const DosEntry& entry,
+                        const fs::path& host_path) {
+        if (calls_.mkdirat(dir_fd, name.c_str(), 0777) != 0)
+            throw Failed{failure_text(host_path, "cannot make the directory", errno)};
+        HostFd made(calls_.openat(dir_fd, name.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!made.is_open()) throw Failed{failure_text(host_path, "cannot open it", errno)};
+        for (const std::unique_ptr<DosEntry>& inner : entry.entries) {
+            if (inner->is_directory())
+                make_directory(made.get(), inner->name, *inner, host_path / inner->name);
+            else
+                make_file(made.get(), inner->name, *inner, nullptr, host_path / inner->name);
+        }
+    }
+
+    void make_file(int dir_fd, const std::string& name, const DosEntry& entry,
+                   const HostEntry* before, const fs::path& host_path) {
+        HostFd fd(calls_.openat(dir_fd, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.is_open()) throw Failed{failure_text(host_path, "cannot create it", errno)};
+        const std::string& bytes = *entry.bytes;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t wrote = calls_.write(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) throw Failed{failure_text(host_path, "cannot write it", errno)};
+            done += size_t(wrote);
+        }
+        struct stat st {};
+        if (calls_.fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
+            throw Failed{failure_text(host_path, "cannot read it", errno)};
+        mode_t mode = st.st_mode & 07777;
+        if (before) {
+            mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);
+            const bool owner_differs = before->stat.owner != st.st_uid;
+            const bool group_differs = before->stat.group != st.st_gid;
+            if ((owner_differs || group_differs) &&
+                calls_.fchown(fd.get(), owner_differs ? before->stat.owner : uid_t(-1),
+                              group_differs ? before->stat.group : gid_t(-1)) != 0)
+                throw Failed{failure_text(host_path, "cannot keep its owner", errno)};
+        }
+        if (entry.attributes & attribute_read_only) mode &= ~mode_t(0222);
+        if (calls_.fchmod(fd.get(), mode) != 0)
+            throw Failed{failure_text(host_path, "cannot set its mode", errno)};
+    }
+
+    void rename(OpenDirectory& dir, const std::string& from, const std::string& to,
+                const fs::path& host_path) {
+        if (calls_.renameat(dir.fd.get(), from.c_str(), dir.fd.get(), to.c_str()) != 0)
+            throw Failed{failure_text(host_path, "cannot rename it", errno)};
+        renamed_.push_back({&dir, from, to});
+    }
+
+    // The entry is still the one loaded (a directory: the same object; its
+    // times and size change as the write-back stages in it).
+    void check_unchanged(const Planned& planned) {
+        struct stat st {};
+        if (calls_.fstatat(planned.dir->fd.get(), planned.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+            0)
+            throw Failed{failure_text(planned.host_path, "cannot read it", errno)};
+        const HostStat& loaded = planned.before->stat;
+        const bool same =
+            planned.before->is_directory()
+                ? HostIdentity{st.st_dev, st.st_ino} == loaded.identity && st.st_mode == loaded.mode
+                : HostStat{{st.st_dev, st.st_ino},
+                           st.st_mode,
+                           st.st_uid,
+                           st.st_gid,
+                           st.st_size,
+                           st.st_mtim} == loaded;
+        if (!same)
+            throw Failed{planned.host_path.string() + ": changed on the host during the run"};
+    }
+
+    void commit(const Planned& planned) {
+        OpenDirectory& dir = *planned.dir;
+        dir.touched = true;
+        if (planned.step == Step::create) {
+            struct stat st {};
+            if (calls_.fstatat(dir.fd.get(), planned.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                throw Failed{planned.host_path.string() + ": made on the host during the run"};
+            if (errno != ENOENT)
+                throw Failed{failure_text(planned.host_path, "cannot read it", errno)};
+            rename(dir, planned.staged, planned.name, planned.host_path);
+            return;
+        }
+        check_unchanged(planned);
+        const std::string aside = temp_name();
+        rename(dir, planned.name, aside, planned.host_path);
+        aside_.push_back({&dir, aside, planned.before->is_directory()});
+        if (planned.step == Step::replace)
+            rename(dir, planned.staged, planned.name, planned.host_path);
+    }
+
+    void roll_back(WriteBackResult& result) {
+        for (auto step = renamed_.rbegin(); step != renamed_.rend(); ++step)
+            if (calls_.renameat(step->dir->fd.get(), step->to.c_str(), step->dir->fd.get(),
+                                step->from.c_str()) != 0)
+                result.left_behind.push_back(step->dir->path / step->to);
+        for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
+            if (!remove_staged(staged->dir->fd.get(), staged->name, *staged->entry))
+                result.left_behind.push_back(staged->dir->path / staged->name);
+        for (const std::unique_ptr<OpenDirectory>& dir : opened_) put_back_times(*dir, result);
+        for (const auto& [entry, dir] : by_entry_) put_back_times(*dir, result);
+    }
+
+    void put_back_times(const OpenDirectory& dir, WriteBackResult& result) {
+        if (dir.touched && calls_.futimens(dir.fd.get(), dir.times) != 0)
+            result.failure += "; " + failure_text(dir.path, "cannot put back its times", errno);
+    }
+
+    // Removes what staging wrote under `name`, whatever part of it exists.
+    bool remove_staged(int dir_fd, const std::string& name, const DosEntry& entry) {
+        if (!entry.is_directory())
+            return calls_.unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT;
+        HostFd made(calls_.openat(dir_fd, name.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!made.is_open()) return errno == ENOENT;
+        bool removed = true;
+        for (const std::unique_ptr<DosEntry>& inner : entry.entries)
+            removed = remove_staged(made.get(), inner->name, *inner) && removed;
+        return removed && calls_.unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0;
+    }
+
+    // Deletes what was set aside, what it held first.
+    void clean_up(WriteBackResult& result) {
+        for (auto aside = aside_.rbegin(); aside != aside_.rend(); ++aside)
+            if (calls_.unlinkat(aside->dir->fd.get(), aside->name.c_str(),
+                                aside->directory ? AT_REMOVEDIR : 0) != 0)
+                result.left_behind.push_back(aside->dir->path / aside->name);
+    }
+
+    HostCalls& calls_;
+    std::vector<std::unique_ptr<OpenDirectory>> opened_; // the roots
+    std::map<const HostEntry*, std::unique_ptr<OpenDirectory>> by_entry_;
+    std::vector<Staged> staged_;
+    std::vector<Renamed> renamed_;
+    std::vector<Aside> aside_;
+    unsigned temps_ = 0;
+};
+
+} // namespace
+
+WriteBackResult write_back(std::span<const DriveChanges> drives, HostCalls& calls) {
+    return WriteBack(calls).run(drives);
+}
+
+} // namespace vorni::sim

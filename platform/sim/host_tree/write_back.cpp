@@ -40,10 +40,12 @@ struct Staged {
     const DosEntry* entry = nullptr; // what was written there
 };
 
-// One step of the commit, and how to take it back.
+// One step of the commit, and how to take it back. A directory the
+// write-back works in that is renamed aside goes by its new path.
 struct Renamed {
     OpenDirectory* dir = nullptr;
     std::string from, to;
+    OpenDirectory* moved = nullptr;
 };
 
 // An entry renamed aside, deleted once everything is in place.
@@ -218,10 +220,11 @@ class WriteBack {
     }
 
     void rename(OpenDirectory& dir, const std::string& from, const std::string& to,
-                const fs::path& host_path) {
+                const fs::path& host_path, OpenDirectory* moved = nullptr) {
         if (calls_.renameat(dir.fd.get(), from.c_str(), dir.fd.get(), to.c_str()) != 0)
             throw Failed{failure_text(host_path, "cannot rename it", errno)};
-        renamed_.push_back({&dir, from, to});
+        renamed_.push_back({&dir, from, to, moved});
+        if (moved) moved->path = dir.path / to;
     }
 
     // The entry is still the one loaded (a directory: the same object; its
@@ -259,17 +262,22 @@ class WriteBack {
         }
         check_unchanged(planned);
         const std::string aside = temp_name();
-        rename(dir, planned.name, aside, planned.host_path);
+        const auto opened = by_entry_.find(planned.before);
+        rename(dir, planned.name, aside, planned.host_path,
+               opened == by_entry_.end() ? nullptr : opened->second.get());
         aside_.push_back({&dir, aside, planned.before->is_directory()});
         if (planned.step == Step::replace)
             rename(dir, planned.staged, planned.name, planned.host_path);
     }
 
     void roll_back(WriteBackResult& result) {
-        for (auto step = renamed_.rbegin(); step != renamed_.rend(); ++step)
+        for (auto step = renamed_.rbegin(); step != renamed_.rend(); ++step) {
             if (calls_.renameat(step->dir->fd.get(), step->to.c_str(), step->dir->fd.get(),
                                 step->from.c_str()) != 0)
                 result.left_behind.push_back(step->dir->path / step->to);
+            else if (step->moved)
+                step->moved->path = step->dir->path / step->from;
+        }
         for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
             if (!remove_staged(staged->dir->fd.get(), staged->name, *staged->entry))
                 result.left_behind.push_back(staged->dir->path / staged->name);

@@ -51,6 +51,14 @@ TEST_F(CommandLine, AKeyScriptIsAPlainFileOfKeyLines) {
     }
 }
 
+// A drive's directory that cannot be looked at is refused, not a crash
+// (found by the fuzzer: a link to itself).
+TEST_F(CommandLine, ADriveThatIsALinkToItselfIsRefused) {
+    fs::create_directory_symlink("LOOP", scratch / "LOOP");
+    const std::string error = parse({"--drive", "D=" + (scratch / "LOOP").string()}).error;
+    EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << error;
+}
+
 TEST_F(CommandLine, FramesMayGoIntoADirectoryToBeMade) {
     const tool::ParsedCommandLine parsed =
         parse({"--frames", (scratch / "new" / "frames").string()});

@@ -28,11 +28,11 @@ bool is_parameter_file(const sim::TreeChange& change) {
 
 std::vector<Listed> in_report_order(std::span<const sim::DriveChanges> drives) {
     std::vector<Listed> listed;
-    for (const sim::DriveChanges& drive : drives)
-        for (const sim::TreeChange& change : drive.changes)
-            listed.push_back({drive.letter, &change});
-    std::stable_partition(listed.begin(), listed.end(),
-                          [](const Listed& l) { return is_parameter_file(*l.change); });
+    for (bool parameter_files : {true, false})
+        for (const sim::DriveChanges& drive : drives)
+            for (const sim::TreeChange& change : drive.changes)
+                if (is_parameter_file(change) == parameter_files)
+                    listed.push_back({drive.letter, &change});
     return listed;
 }
 

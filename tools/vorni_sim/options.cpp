@@ -31,8 +31,11 @@ std::string apply_drive(SimSettings& settings, std::string_view value) {
     if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != '=')
         return "--drive takes LETTER=DIR, e.g. C=./suite";
     DriveMount mount{upper(value[0]), std::filesystem::path(value.substr(2))};
-    if (!std::filesystem::is_directory(mount.host_dir))
-        return "--drive " + std::string(value) + ": no such directory";
+    std::error_code error;
+    if (!std::filesystem::is_directory(mount.host_dir, error))
+        return "--drive " + std::string(value) + ": " +
+               (error && error != std::errc::no_such_file_or_directory ? error.message()
+                                                                       : "no such directory");
     for (const DriveMount& other : settings.drives)
         if (other.letter == mount.letter)
             return std::string("drive ") + mount.letter + ": is given twice";

@@ -2,6 +2,7 @@
 // names and read-only files; anything else a tree holds is refused, naming
 // it, before anything is read from it, and nothing outside the tree is
 // touched on the way.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -208,6 +209,23 @@ TEST_F(HostTreeLoad, RefusesWhatADriveCannotHoldNamingIt) {
         }
         expect_refused(tree, refused.entry, refused.says);
         EXPECT_EQ(host_states(outside), outside_before);
+    }
+}
+
+TEST_F(HostTreeLoad, TakesNoMoreEntriesThanADriveHolds) {
+    const fs::path many = scratch / "many";
+    fs::create_directories(many / "D");
+    // The directory D and 65535 files in it: as many as a drive holds.
+    for (size_t n = 1; n < sim::HostTree::max_entries; ++n)
+        ::close(::open((many / "D" / std::to_string(n)).c_str(), O_WRONLY | O_CREAT, 0666));
+    EXPECT_NO_THROW(sim::HostTree::load(many));
+    write_host(many / "E", "");
+    try {
+        sim::HostTree::load(many);
+        ADD_FAILURE() << "loaded";
+    } catch (const sim::HostTreeRefusal& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("more than 65536 entries"), std::string::npos)
+            << refusal.what();
     }
 }
 

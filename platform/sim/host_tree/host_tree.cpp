@@ -59,7 +59,9 @@ const char* kind_refused(mode_t mode) {
     return "neither a file nor a directory";
 }
 
-std::vector<std::string> names_in(int dir_fd) {
+// The names in a directory, sorted; no more than `limit` of them, so that a
+// directory of millions of entries is not read whole to be refused.
+std::vector<std::string> names_in(int dir_fd, size_t limit) {
     const int listing_fd = ::dup(dir_fd);
     DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
     if (!listing) {
@@ -68,7 +70,9 @@ std::vector<std::string> names_in(int dir_fd) {
     }
     std::vector<std::string> names;
     errno = 0;
-    while (const dirent* item = ::readdir(listing)) {
+    while (names.size() < limit) {
+        const dirent* item = ::readdir(listing);
+        if (!item) break;
         const std::string name = item->d_name;
         if (name != "." && name != "..") names.push_back(name);
         errno = 0;
@@ -109,7 +113,7 @@ class TreeLoader {
     void scan_directory(int dir_fd, HostEntry& directory, const fs::path& path, unsigned depth) {
         std::vector<std::string> names;
         try {
-            names = names_in(dir_fd);
+            names = names_in(dir_fd, HostTree::max_entries - entries_ + 1);
         } catch (const std::system_error& error) {
             refuse(path, std::string("cannot list it: ") + std::strerror(error.code().value()));
         }

@@ -46,7 +46,6 @@ class OutputFile {
     // Replaces what a plain file held (a pipe or a terminal just gets the
     // bytes); false with errno set when it cannot.
     bool write(std::string_view bytes);
-    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
   private:

@@ -22,12 +22,6 @@ bool HostStat::operator==(const HostStat& other) const {
            modified.tv_nsec == other.modified.tv_nsec;
 }
 
-const HostEntry* HostEntry::find(std::string_view name) const {
-    for (const HostEntry& entry : entries)
-        if (entry.dos_name == name) return &entry;
-    return nullptr;
-}
-
 namespace {
 
 HostStat host_stat(const struct stat& st) {

@@ -59,7 +59,6 @@ struct HostEntry {
 
     bool is_directory() const { return S_ISDIR(stat.mode); }
     bool read_only() const { return (stat.mode & S_IWUSR) == 0; }
-    const HostEntry* find(std::string_view dos_name) const;
 };
 
 class HostTree {

@@ -331,7 +331,8 @@ constexpr OptionRow options[] = {
      "types KEY before action check WHEN, after tTICKS clock ticks, while command cN runs or "
      "while paused (may repeat), e.g. 40:ctrl+break, t5:pause, paused:a, c1:ctrl+break",
      apply_key},
-    {"--keys", "SCRIPT", "types the keys of a file of WHEN:KEY lines, as --key does for each",
+    {"--keys", "SCRIPT",
+     "types the keys of a plain file of WHEN:KEY lines (at most 1 MB), as --key does for each",
      apply_keys},
     {"--printer", "STATE",
      "LPT1 is ready (default), not-ready, out-of-paper (or paper), fault or absent", apply_printer},

@@ -52,6 +52,14 @@ bool Faults::all_fired() const {
     return true;
 }
 
+void Faults::clear() {
+    faults_.clear();
+    calls_per_service_.fill(0);
+    calls_ = 0;
+    calls_made_.clear();
+    power_cut_after_.reset();
+}
+
 void Faults::cut_power_after(uint64_t call) {
     power_cut_after_ = call;
 }

@@ -5,6 +5,7 @@
 // fired, a disk that fills after N more bytes, and a power cut after the Nth
 // service call. Every INT 21h service call counts once in a global counter,
 // which the sweeps use to name "call n".
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,9 @@ class Faults {
     uint64_t calls() const { return calls_; }
     const std::vector<ServiceId>& calls_made() const { return calls_made_; }
 
+    // Drops the faults, the power cut and the counts, as on a new machine.
+    void clear();
+
     // Called by every service at its start: counts the call and says whether
     // it fails.
     FaultOutcome enter(ServiceId service);
@@ -117,7 +121,7 @@ class Faults {
         unsigned hits = 0;
     };
     std::vector<Armed> faults_;
-    std::vector<unsigned> calls_per_service_ = std::vector<unsigned>(256, 0);
+    std::array<unsigned, 256> calls_per_service_{};
     uint64_t calls_ = 0;
     std::vector<ServiceId> calls_made_;
     std::optional<uint64_t> power_cut_after_;

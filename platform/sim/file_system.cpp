@@ -43,6 +43,7 @@ std::string fcb_form(std::string_view name) {
 
 std::vector<std::string_view> split_path(std::string_view path) {
     std::vector<std::string_view> parts;
+    parts.reserve(8); // a path's usual depth, in one allocation
     size_t start = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\' || path[i] == '/') {
@@ -207,8 +208,11 @@ Resolved FileSystem::resolve(std::string_view name) {
     const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
     if (absolute) name.remove_prefix(1);
 
-    std::vector<DosEntry*> walk{&drive->root};
+    std::vector<DosEntry*> walk;
     std::vector<std::string> components;
+    walk.reserve(8); // a path's usual depth, in one allocation each
+    components.reserve(8);
+    walk.push_back(&drive->root);
     if (!absolute) {
         for (const std::string& part : drive->current) {
             DosEntry* next = entry_named(*walk.back(), part);

@@ -133,6 +133,15 @@ void Machine::end_process() {
     for (size_t i = 0; i < vectors_at_start_.size(); ++i) vectors_[0x22 + i] = vectors_at_start_[i];
 }
 
+void Machine::forget_runs() {
+    console_.clear();
+    vga_.set_cursor(0, 0, 0); // the next run's text needs no scroll
+    trace_.clear();
+    faults_.clear();
+    handles_ = Handles{};
+    searches_.clear();
+}
+
 RunResult Machine::run_function(const std::function<void()>& program) {
     return run_process(program);
 }

@@ -1,7 +1,5 @@
 #include "platform/sim/service_call.h"
 
-#include <cstdio>
-
 namespace vorni::sim {
 
 namespace {
@@ -18,6 +16,13 @@ std::string line(ServiceId service, const std::string& arguments, const std::str
     return text + " -> " + outcome;
 }
 
+std::string hex_digits(unsigned value, int digits) {
+    char text[5];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+    text[digits] = 'h';
+    return std::string(text, size_t(digits) + 1);
+}
+
 } // namespace
 
 std::string quoted(const char* name) {
@@ -25,15 +30,11 @@ std::string quoted(const char* name) {
 }
 
 std::string hex_byte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
-    return text;
+    return hex_digits(value & 0xFF, 2);
 }
 
 std::string hex_word(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", value & 0xFFFF);
-    return text;
+    return hex_digits(value & 0xFFFF, 4);
 }
 
 ServiceCall::ServiceCall(ServiceId service, std::string arguments)
@@ -73,7 +74,7 @@ void ServiceCall::succeed(const std::string& outcome) {
 }
 
 void ServiceCall::finish(const std::string& outcome) {
-    machine_.trace().add(line(service_, arguments_, outcome));
+    if (machine_.trace().recording()) machine_.trace().add(line(service_, arguments_, outcome));
     machine_.faults().leave();
 }
 
@@ -81,7 +82,7 @@ void plain_service_call(ServiceId service, const std::string& arguments,
                         const std::string& outcome) {
     Machine& machine = Machine::current();
     machine.faults().count(service);
-    machine.trace().add(line(service, arguments, outcome));
+    if (machine.trace().recording()) machine.trace().add(line(service, arguments, outcome));
     machine.faults().leave();
 }
 

@@ -14,12 +14,24 @@ namespace vorni::sim {
 class Trace {
   public:
     void add(std::string line) {
+        if (!recording_) return;
         all_.push_back(line);
         lines_.push_back(std::move(line));
         if (observer_) observer_(lines_.back());
     }
     // A BIOS call, port write or clock reading: in the full transcript only.
-    void add_other(std::string line) { all_.push_back(std::move(line)); }
+    void add_other(std::string line) {
+        if (recording_) all_.push_back(std::move(line));
+    }
+    // On at the start. A fuzzer that reads no transcript switches it off,
+    // and the services then spend nothing on their lines.
+    void set_recording(bool on) { recording_ = on; }
+    bool recording() const { return recording_; }
+    // Drops every line so far.
+    void clear() {
+        lines_.clear();
+        all_.clear();
+    }
     // Called with each line as it is added, e.g. for a progress line.
     void set_observer(std::function<void(const std::string&)> observer) {
         observer_ = std::move(observer);
@@ -36,6 +48,7 @@ class Trace {
     std::vector<std::string> lines_;
     std::vector<std::string> all_;
     std::function<void(const std::string&)> observer_;
+    bool recording_ = true;
 };
 
 } // namespace vorni::sim

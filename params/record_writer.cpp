@@ -70,8 +70,7 @@ void put_byte(TextFile& file, uint8_t byte) {
     file.buffer[file.position++] = byte;
 }
 
-void put_field(TextFile& file, Text field) {
-    bool quoted = detail::field_form(field) == detail::FieldForm::quoted;
+void put_field(TextFile& file, Text field, bool quoted) {
     if (quoted) put_byte(file, '"');
     for (uint16_t i = 0; i < field.size(); ++i) put_byte(file, field[i]);
     if (quoted) put_byte(file, '"');
@@ -80,12 +79,15 @@ void put_field(TextFile& file, Text field) {
 
 void write_record(TextFile& file, const ParameterRecord& record) {
     const Text fields[] = {record.key, record.value, record.description};
-    for (Text field : fields)
-        if (detail::field_form(field) == detail::FieldForm::none)
-            failure_stop(Message::illegal_function_call);
-    for (uint8_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
+    constexpr uint8_t count = sizeof fields / sizeof fields[0];
+    detail::FieldForm forms[count];
+    for (uint8_t i = 0; i < count; ++i) {
+        forms[i] = detail::field_form(fields[i]);
+        if (forms[i] == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
+    }
+    for (uint8_t i = 0; i < count; ++i) {
         if (i > 0) put_byte(file, ',');
-        put_field(file, fields[i]);
+        put_field(file, fields[i], forms[i] == detail::FieldForm::quoted);
     }
     put_byte(file, '\r');
     put_byte(file, '\n');

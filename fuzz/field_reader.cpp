@@ -77,8 +77,7 @@ Reading read_by_the_rules(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    sim::Machine machine;
-    fuzz::lay_out_drive(machine);
+    sim::Machine& machine = fuzz::fixture();
     machine.fs().write_file("C:\\SUITE\\F.DAT", bytes);
     std::vector<std::string> fields;
     bool ended = false;

@@ -1,8 +1,9 @@
 #pragma once
-// What the fuzzers share: one fresh simulated PC per input with drive C and
-// the current directory C:\SUITE, a piece of the logic run on it as the whole
-// process, and a check that stops the fuzzer (as a crash) when a property
-// does not hold.
+// What the fuzzers share: one simulated PC for all the inputs of a fuzzer,
+// made at the first input with drive C and the current directory C:\SUITE,
+// on which each input's piece of the logic runs as the whole process and
+// which then forgets the run; and a check that stops the fuzzer (as a
+// crash) when a property does not hold.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -21,11 +22,17 @@ namespace vorni::fuzz {
         }                                                                                          \
     } while (0)
 
-inline void lay_out_drive(sim::Machine& machine) {
-    machine.fs().add_drive('C');
-    machine.fs().make_directory("C:\\SUITE");
-    machine.set_current_drive('C');
-    machine.set_current_directory('C', "\\SUITE");
+inline sim::Machine& fixture() {
+    static sim::Machine machine;
+    static const bool laid_out = [] {
+        machine.fs().make_directory("C:\\SUITE");
+        machine.set_current_drive('C');
+        machine.set_current_directory('C', "\\SUITE");
+        machine.trace().set_recording(false);
+        return true;
+    }();
+    (void)laid_out;
+    return machine;
 }
 
 // How the piece of logic ended: it came back (`stopped` false), or it ended
@@ -35,8 +42,7 @@ struct Outcome {
     std::string message;
 };
 
-inline Outcome run_piece(sim::Machine& machine, const std::function<void()>& piece) {
-    const sim::RunResult result = machine.run_function(piece);
+inline Outcome outcome_of(const sim::RunResult& result) {
     if (result.exit_code == -1) return {};
     FUZZ_REQUIRE(result.exit_code == 255);
     const std::string& console = result.console;
@@ -45,6 +51,12 @@ inline Outcome run_piece(sim::Machine& machine, const std::function<void()>& pie
     const size_t end = console.find(" in line", begin);
     FUZZ_REQUIRE(end != std::string::npos);
     return {true, console.substr(begin, end - begin)};
+}
+
+inline Outcome run_piece(sim::Machine& machine, const std::function<void()>& piece) {
+    const sim::RunResult result = machine.run_function(piece);
+    machine.forget_runs();
+    return outcome_of(result);
 }
 
 inline std::string as_string(Text text) {

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t second = std::min<size_t>(data[1], rest.size() - first);
     const std::string fields[3] = {rest.substr(0, first), rest.substr(first, second),
                                    rest.substr(first + second)};
-    sim::Machine machine;
-    fuzz::lay_out_drive(machine);
+    sim::Machine& machine = fuzz::fixture();
     std::string read_back[3];
     bool at_end = false;
     const fuzz::Outcome outcome = fuzz::run_piece(machine, [&] {

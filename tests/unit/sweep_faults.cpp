@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -284,29 +283,22 @@ const char* critical_message(CriticalError critical) {
 struct Injection {
     sim::Fault fault;
     std::vector<Ending> endings;
-    bool leaves_staged_file = false;
+    Leeway leeway;
 };
 
-// What a run that went on leaves when the check of the staged file named in
-// `description` failed: the files of the whole run, that one still staged
-// and not installed.
-Files end_leaving_staged(const Reference& reference, const std::string& description) {
-    Files end = reference.end;
-    for (const ModuleFile& module_file : {module_program, module_object}) {
-        std::string lower = module_file.staged.substr(module_file.staged.rfind('\\'));
-        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
-        if (description.find(lower + "'") == std::string::npos) continue;
-        end[module_file.staged] = reference.start.at(module_file.staged);
-        end.erase(module_file.installed);
-    }
-    return end;
+// The staged files whose checks fail when the check that the call of
+// `description` is fails, once or from then on: the program's comes first.
+std::vector<std::string> staged_files_left_out(const std::string& description,
+                                               sim::FaultRepeat repeat) {
+    if (description.find("morvak02.obj'") != std::string::npos) return {staged_object};
+    if (repeat == sim::FaultRepeat::once) return {staged_program};
+    return {staged_program, staged_object};
 }
 
 bool applies(ServiceId service, const char* where, ServiceId call, const std::string& described) {
     return service == call && described.find(where) != std::string::npos;
 }
 
-// Every fault that fits call `call` (from 1) of the reference run.
 // The endings of the row for the same call and error without an extended
 // error: what an error reads as where DOS has no extended error.
 const std::vector<Ending>& endings_without_extended(const ErrorRow& row) {
@@ -317,10 +309,11 @@ const std::vector<Ending>& endings_without_extended(const ErrorRow& row) {
     return row.endings;
 }
 
-std::vector<Injection> injections_for(const Reference& reference,
-                                      const std::vector<std::string>& described, uint64_t call,
-                                      bool extended_error_known) {
-    const ServiceId service = reference.calls[call - 1];
+// Every fault that fits call `call` (from 1) of the dry run.
+std::vector<Injection> injections_for(const DryRun& dry, const std::vector<std::string>& described,
+                                      uint64_t call, bool extended_error_known,
+                                      sim::FaultRepeat repeat = sim::FaultRepeat::once) {
+    const ServiceId service = dry.calls[call - 1];
     const std::string& description = described[call - 1];
     std::vector<Injection> injections;
     const char* where = nullptr;
@@ -328,18 +321,21 @@ std::vector<Injection> injections_for(const Reference& reference,
         if (!applies(row.service, row.where, service, description)) continue;
         if (where && std::string_view(where) != row.where) break;
         where = row.where;
-        sim::Fault fault = sim::fault_at_call(reference.calls, call, row.error);
+        sim::Fault fault = sim::fault_at_call(dry.calls, call, row.error);
         fault.extended_error = row.extended;
+        fault.repeat = repeat;
         injections.push_back(
             {fault,
              row.extended && !extended_error_known ? endings_without_extended(row) : row.endings,
-             row.leaves_staged_file});
+             {.left_out = row.leaves_staged_file ? staged_files_left_out(description, repeat)
+                                                 : std::vector<std::string>{}}});
     }
     for (const CriticalRow& row : critical_rows) {
         if (!applies(row.service, row.where, service, description)) continue;
         for (uint8_t code : row.codes) {
-            sim::Fault fault = sim::fault_at_call(reference.calls, call, DosError::none);
+            sim::Fault fault = sim::fault_at_call(dry.calls, call, DosError::none);
             fault.critical = CriticalError{code, row.character_device};
+            fault.repeat = repeat;
             injections.push_back({fault, {report(critical_message(*fault.critical))}});
         }
         break;
@@ -355,14 +351,15 @@ std::string describe(const Ending& ending) {
 }
 
 void sweep_faults(RunKind kind, const char* name) {
-    const Reference reference = reference_run(kind);
-    const std::vector<std::string> described = described_calls(reference.trace);
+    const Expectation expected = expectation(kind);
+    const DryRun dry = dry_run(kind, expected);
+    const std::vector<std::string> described = described_calls(dry.trace);
     unsigned injected = 0;
     unsigned held = 0;
     unsigned went_on_count = 0;
-    for (uint64_t call = 1; call <= reference.calls.size(); ++call) {
+    for (uint64_t call = 1; call <= dry.calls.size(); ++call) {
         for (const Injection& injection :
-             injections_for(reference, described, call, kind != RunKind::dos_2)) {
+             injections_for(dry, described, call, kind != RunKind::dos_2)) {
             sim::Machine machine;
             prepare_run(machine, kind);
             const sim::FaultId fault = machine.faults().add(injection.fault);
@@ -379,26 +376,26 @@ void sweep_faults(RunKind kind, const char* name) {
             const bool fired = machine.faults().hits(fault) == 1;
             const bool fitting = std::find(injection.endings.begin(), injection.endings.end(),
                                            ending) != injection.endings.end();
-            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()),
-                                                          false, injection.leaves_staged_file);
+            const Files left = files_on_c(machine.fs());
+            const std::string wrong = wrong_in_files(
+                expected, left, step_reached(machine.trace().lines()), injection.leeway);
             EXPECT_TRUE(fired) << what;
             EXPECT_TRUE(fitting) << what;
             EXPECT_EQ(wrong, "") << what;
             if (ending.kind == EndKind::report) EXPECT_EQ(machine.key_waits(), 1u) << what;
             if (ending.kind == EndKind::hand_off) {
                 ++went_on_count;
-                EXPECT_EQ(files_on_c(machine.fs()),
-                          injection.leaves_staged_file
-                              ? end_leaving_staged(reference, described[call - 1])
-                              : reference.end)
+                EXPECT_EQ(difference(end_leaving_staged(expected, injection.leeway.left_out), left),
+                          "")
                     << what;
             }
             held += fired && fitting && wrong.empty();
+            if (::testing::Test::HasFailure()) return; // the rest would repeat it
         }
     }
     std::printf("fault sweep, %s run: %zu calls, %u injections, %u held (%u went on to the "
                 "main program)\n",
-                name, reference.calls.size(), injected, held, went_on_count);
+                name, dry.calls.size(), injected, held, went_on_count);
     EXPECT_EQ(held, injected);
 }
 
@@ -438,13 +435,14 @@ bool is_failure_text(const std::string& text) {
 // must still end the run, with one key prompt at most, a failure of the
 // table and the files in a state a stopped run may leave.
 TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
-    const Reference reference = reference_run(RunKind::printer_echo);
-    const std::vector<std::string> described = described_calls(reference.trace);
+    const Expectation expected = expectation(RunKind::printer_echo);
+    const DryRun dry = dry_run(RunKind::printer_echo, expected);
+    const std::vector<std::string> described = described_calls(dry.trace);
     unsigned injected = 0;
     unsigned held = 0;
-    for (uint64_t call = 1; call <= reference.calls.size(); ++call) {
-        for (Injection injection : injections_for(reference, described, call, true)) {
-            injection.fault.repeat = sim::FaultRepeat::from_then_on;
+    for (uint64_t call = 1; call <= dry.calls.size(); ++call) {
+        for (const Injection& injection :
+             injections_for(dry, described, call, true, sim::FaultRepeat::from_then_on)) {
             sim::Machine machine;
             prepare_run(machine, RunKind::printer_echo);
             const sim::FaultId fault = machine.faults().add(injection.fault);
@@ -457,8 +455,9 @@ TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
                 (ending.kind == EndKind::report && is_failure_text(ending.message)) ||
                 ending.kind == EndKind::text_alone || ending.kind == EndKind::loader_exit ||
                 ending.kind == EndKind::hand_off;
-            const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()),
-                                                          false, injection.leaves_staged_file);
+            const std::string wrong =
+                wrong_in_files(expected, files_on_c(machine.fs()),
+                               step_reached(machine.trace().lines()), injection.leeway);
             EXPECT_GE(machine.faults().hits(fault), 1u) << what;
             EXPECT_TRUE(ended) << what;
             EXPECT_LE(machine.key_waits(), 1u) << what;
@@ -466,10 +465,11 @@ TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
             ++injected;
             held += machine.faults().hits(fault) >= 1 && ended && machine.key_waits() <= 1 &&
                     wrong.empty();
+            if (::testing::Test::HasFailure()) return; // the rest would repeat it
         }
     }
     std::printf("fault sweep, faults from then on: %zu calls, %u injections, %u held\n",
-                reference.calls.size(), injected, held);
+                dry.calls.size(), injected, held);
     EXPECT_EQ(held, injected);
 }
 

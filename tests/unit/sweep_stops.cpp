@@ -2,7 +2,9 @@
 // each DOS call of the sample suite's whole upgrade (the machine stops dead,
 // nothing closed), Ctrl+Break before each action check (the break stop),
 // and a disk that fills after each number of bytes. Each must leave a state
-// that a stopped run may leave, with no record of the parameter file lost.
+// that the failure tables allow for the step it had reached, with no record
+// of the parameter file lost; a break leaves the files as they stood at the
+// action check it came before.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,47 +16,55 @@
 namespace vorni::test::sweep {
 namespace {
 
-// The check that the sweeps rely on must refuse what no stopped run leaves.
+// The rules that the sweeps judge by must refuse what no stopped run leaves.
 TEST(SweepStates, StatesThatNoStoppedRunLeavesAreRefused) {
-    const Reference reference = reference_run(RunKind::plain);
-    const std::string original = reference.start.at(parameter_file);
-    const std::string rewritten = reference.end.at(parameter_file);
+    const Expectation expected = expectation(RunKind::plain);
+    const std::string original = expected.start.at(parameter_file);
+    const std::string rewritten = expected.end.at(parameter_file);
     struct Case {
         const char* what;
-        void (*change)(Files& files, const std::string& original, const std::string& rewritten);
+        Step step;
+        Files files;
     };
-    const Case cases[] = {
-        {"parameter file gone beside a part copy",
-         [](Files& f, const std::string&, const std::string& r) {
-             f.erase(parameter_file);
-             f[rewrite_copy] = r.substr(0, r.size() / 2);
-         }},
-        {"a record missing from the parameter file",
-         [](Files& f, const std::string& o, const std::string&) {
-             f[parameter_file] = o.substr(o.find('\n') + 1);
-         }},
-        {"staged module deleted before its copy",
-         [](Files& f, const std::string&, const std::string&) {
-             f.erase("C:\\SUITE\\_TMP\\MORVAK02.EXE");
-         }},
-        {"rewritten while the module is still staged",
-         [](Files& f, const std::string&, const std::string& r) { f[parameter_file] = r; }},
-        {"a stray file",
-         [](Files& f, const std::string&, const std::string&) { f["C:\\SUITE\\STRAY.TXT"] = ""; }},
+    const auto changed = [](Files files, const std::string& name,
+                            std::optional<std::string> bytes) {
+        if (bytes)
+            files[name] = *bytes;
+        else
+            files.erase(name);
+        return files;
     };
-    EXPECT_EQ(wrong_in_files_left(reference, reference.start), "");
-    EXPECT_EQ(wrong_in_files_left(reference, reference.end), "");
-    for (const Case& c : cases) {
-        Files files = reference.start;
-        c.change(files, original, rewritten);
-        EXPECT_NE(wrong_in_files_left(reference, files), "") << c.what;
-    }
+    const Files appended = changed(expected.start, parameter_file, original + appended_record);
+    const Case refused[] = {
+        {"the whole upgrade done before it began", Step::start, expected.end},
+        {"a record missing from the parameter file", Step::append,
+         changed(expected.start, parameter_file, original.substr(original.find('\n') + 1))},
+        {"the staged program deleted at its copy", Step::copy_program,
+         changed(expected.start, "C:\\SUITE\\_TMP\\MORVAK02.EXE", std::nullopt)},
+        {"the parameter file gone beside a part of its copy", Step::rename,
+         changed(changed(appended, parameter_file, std::nullopt), rewrite_copy,
+                 rewritten.substr(0, rewritten.size() / 2))},
+        {"the parameter file and its copy both gone", Step::rename,
+         changed(appended, parameter_file, std::nullopt)},
+        {"the copy left beside the new parameter file", Step::purge,
+         changed(expected.end, rewrite_copy, rewritten)},
+        {"the archives deleted with the archive of four letters", Step::purge,
+         changed(expected.end, "C:\\DOWN\\U401.ZIP", std::nullopt)},
+        {"the program's own file deleted before the self-removal", Step::purge,
+         changed(expected.end, own_file, std::nullopt)},
+        {"a stray file", Step::hand_off, changed(expected.end, "C:\\SUITE\\STRAY.TXT", "")},
+    };
+    EXPECT_EQ(wrong_in_files(expected, expected.start, Step::start), "");
+    EXPECT_EQ(wrong_in_files(expected, expected.end, Step::hand_off), "");
+    for (const Case& c : refused)
+        EXPECT_NE(wrong_in_files(expected, c.files, c.step), "") << c.what;
 }
 
 void sweep_power_cuts(RunKind kind, const char* name) {
-    const Reference reference = reference_run(kind);
-    const std::vector<std::string> described = described_calls(reference.trace);
-    const uint64_t calls = reference.calls.size();
+    const Expectation expected = expectation(kind);
+    const DryRun dry = dry_run(kind, expected);
+    const std::vector<std::string> described = described_calls(dry.trace);
+    const uint64_t calls = dry.calls.size();
     unsigned held = 0;
     for (uint64_t call = 1; call <= calls; ++call) {
         sim::Machine machine;
@@ -63,11 +73,13 @@ void sweep_power_cuts(RunKind kind, const char* name) {
         const sim::RunResult result = machine.run();
         const std::string what =
             "power cut after call " + std::to_string(call) + " (" + described[call - 1] + ")";
-        const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()));
+        const std::string wrong = wrong_in_files(expected, files_on_c(machine.fs()),
+                                                 step_reached(machine.trace().lines()));
         EXPECT_TRUE(result.power_cut) << what;
         EXPECT_EQ(machine.faults().calls(), call) << what;
         EXPECT_EQ(wrong, "") << what;
         held += result.power_cut && machine.faults().calls() == call && wrong.empty();
+        if (::testing::Test::HasFailure()) return; // the rest would repeat it
     }
     std::printf("power-cut sweep, %s run: %llu calls, %llu cuts, %u held\n", name,
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(calls),
@@ -84,14 +96,8 @@ TEST(PowerCutSweep, AfterEveryCallOfTheUpgradeOfALongParameterFile) {
 }
 
 TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
-    const Reference reference = reference_run(RunKind::plain);
-    unsigned checks = 0;
-    {
-        sim::Machine machine;
-        prepare_run(machine, RunKind::plain);
-        (void)machine.run();
-        checks = machine.keyboard_sim().check_points();
-    }
+    const Expectation expected = expectation(RunKind::plain);
+    const unsigned checks = dry_run(RunKind::plain, expected).checks;
     ASSERT_GT(checks, 0u);
     unsigned held = 0;
     for (unsigned check = 1; check <= checks; ++check) {
@@ -102,12 +108,18 @@ TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
         const Ending ending = ending_of(machine, result);
         const std::string what =
             "Ctrl+Break before check " + std::to_string(check) + "\n" + result.console;
-        const std::string wrong = wrong_in_files_left(reference, files_on_c(machine.fs()));
+        // The step that the run had reached when the key came: nothing of
+        // the run may happen after it.
+        const size_t lines_before = machine.keyboard_sim().trace_before_check().at(check - 1);
+        const std::string wrong =
+            wrong_in_files(expected, files_on_c(machine.fs()),
+                           step_reached(machine.trace().lines(), lines_before));
         const bool stopped = ending == Ending{EndKind::break_stop, "", 0};
         EXPECT_TRUE(stopped) << what;
         EXPECT_EQ(machine.key_waits(), 1u) << what;
         EXPECT_EQ(wrong, "") << what;
         held += stopped && wrong.empty();
+        if (::testing::Test::HasFailure()) return; // the rest would repeat it
     }
     std::printf("break sweep: %u action checks, %u breaks, %u held\n", checks, checks, held);
     EXPECT_EQ(held, checks);
@@ -118,7 +130,8 @@ TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
 // bytes than asked) or goes on to the main program; a copy of the command
 // interpreter that finds no room fails on its own and the run goes on.
 TEST(DiskFullSweep, ADiskThatFillsAfterEachNumberOfBytesStopsTheRunWithDiskFull) {
-    const Reference reference = reference_run(RunKind::plain);
+    const Expectation expected = expectation(RunKind::plain);
+    dry_run(RunKind::plain, expected);
     unsigned runs = 0;
     unsigned held = 0;
     unsigned disk_full = 0;
@@ -128,16 +141,18 @@ TEST(DiskFullSweep, ADiskThatFillsAfterEachNumberOfBytesStopsTheRunWithDiskFull)
         machine.fs().set_free_bytes('C', room);
         const sim::RunResult result = machine.run();
         const Ending ending = ending_of(machine, result);
+        const Files left = files_on_c(machine.fs());
         const std::string what = "room for " + std::to_string(room) + " bytes\n" + result.console;
-        const std::string wrong =
-            wrong_in_files_left(reference, files_on_c(machine.fs()), /*copies_may_fail=*/true);
+        const std::string wrong = wrong_in_files(
+            expected, left, step_reached(machine.trace().lines()), Leeway{.disk_may_fill = true});
         const bool fitting = ending == report("Disk full") || ending.kind == EndKind::hand_off;
         EXPECT_TRUE(fitting) << what;
         EXPECT_EQ(wrong, "") << what;
         ++runs;
         held += fitting && wrong.empty();
+        if (::testing::Test::HasFailure()) return; // the rest would repeat it
         disk_full += ending == report("Disk full");
-        if (ending.kind == EndKind::hand_off && files_on_c(machine.fs()) == reference.end) break;
+        if (ending.kind == EndKind::hand_off && difference(expected.end, left).empty()) break;
         ASSERT_LT(room, 100000u) << "the run never had room enough";
     }
     std::printf("disk-full sweep: %u runs (room for 0 to %u bytes), %u ended in Disk full, %u "

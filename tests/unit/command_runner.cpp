@@ -21,18 +21,20 @@ const std::string out_of_memory = "\r\nOut of memory in line ";
 
 TEST(CommandTail, SlashCAndTheLineCountedThenACarriageReturn) {
     sim::Machine machine;
-    machine.run_function([] {
-        const CommandTail empty = detail::command_tail(Text());
-        EXPECT_EQ(empty.bytes[0], 0);
-        EXPECT_EQ(empty.bytes[1], 0x0D);
-        const std::string line(123, 'x');
-        const CommandTail longest = detail::command_tail(text(line.c_str()));
-        EXPECT_EQ(longest.bytes[0], 126);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(longest.bytes + 1), 3), "/C ");
-        EXPECT_EQ(longest.bytes[4 + 122], 'x');
-        // At PSP:FFh, the last byte of the process header.
-        EXPECT_EQ(longest.bytes[1 + 126], 0x0D);
+    CommandTail empty{};
+    CommandTail longest{};
+    const sim::RunResult result = machine.run_function([&] {
+        empty = detail::command_tail(Text());
+        longest = detail::command_tail(text(std::string(123, 'x').c_str()));
     });
+    ASSERT_EQ(result.exit_code, -1) << "building the tails ended the run:" << result.console;
+    EXPECT_EQ(empty.bytes[0], 0);
+    EXPECT_EQ(empty.bytes[1], 0x0D);
+    EXPECT_EQ(longest.bytes[0], 126);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(longest.bytes + 1), 3), "/C ");
+    EXPECT_EQ(longest.bytes[4 + 122], 'x');
+    // At PSP:FFh, the last byte of the process header.
+    EXPECT_EQ(longest.bytes[1 + 126], 0x0D);
 }
 
 // The line reaches the interpreter unchanged: code page 737 letters, case

@@ -31,12 +31,14 @@ TEST(PrinterEcho, NothingGoesToThePrinterWhenOutputIsRedirected) {
     machine.mount('C', drive);
     machine.set_current_drive('C');
     machine.redirect_stdout("OUT.TXT");
-    test::run_screen_steps(machine, [] {
+    const sim::RunResult result = test::run_screen_steps(machine, [] {
         open_screen();
         raise_key_request(KeyRequest::printer_echo_toggle);
         print_line(text("AB"));
     });
     std::filesystem::remove_all(drive);
+    ASSERT_EQ(result.exit_code, -1) << "the steps ended the run:" << result.console;
+    EXPECT_EQ(machine.fs().read_file("C:\\OUT.TXT"), "AB\r\n");
     EXPECT_EQ(machine.printer().printed(), "");
 }
 

@@ -72,10 +72,11 @@ TEST(RestoreScreenUnused, ChangesNothingWhenTheScreenWasNeverOpened) {
     vga.set_dac(0, {9, 9, 9});
     vga.set_cursor(0, 5, 5);
     vga.teletype('Z');
-    test::run_screen_steps(machine, [] {
+    const sim::RunResult result = test::run_screen_steps(machine, [] {
         record_screen();
         restore_screen();
     });
+    ASSERT_EQ(result.exit_code, -1) << "the steps ended the run:" << result.console;
     EXPECT_EQ(vga.dac(0), (sim::Rgb6{9, 9, 9}));
     EXPECT_EQ(vga.character_at(5, 5), 'Z');
 }

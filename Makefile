@@ -1,6 +1,6 @@
 # The two commands: `make demo` and `make check`. Both install the Debian
 # packages they lack when run as root, and print the apt-get line otherwise.
-.PHONY: all packages host dos fuzz-build check demo bench fuzz format clean
+.PHONY: all packages host dos fuzz-build check demo bench fuzz mutants format clean
 
 JOBS ?= $(shell nproc)
 
@@ -43,6 +43,12 @@ bench: host dos
 # build/fuzz/fuzz/corpus/ and becomes a behaviour test in tests/unit/.
 fuzz: fuzz-build
 	VORNI_FUZZ_SECONDS=60 ctest --preset fuzz -L fuzz -j 3
+
+# Deliberate wrong changes to the program, each built and tested in a copy
+# of the tree (build/mutants/), and the suites that catch each: a table, and
+# a failure when a change goes past the suite that must catch it.
+mutants: packages
+	python3 tools/mutants.py --jobs $(JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Deliberate wrong changes to the program, one at a time, and which of the
+test suites catch each: a change that no suite catches is a hole in the
+tests. Each change is made to a copy of the tree (build/mutants/tree, kept
+between runs so that each build is an incremental one), built, and every
+suite run on it; the table at the end says per change which suites failed,
+and the run fails when a change is missed by the suite that must catch it.
+
+usage: tools/mutants.py [--jobs N] [--fuzz-seconds S] [NAME...]
+"""
+
+import argparse
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+SOURCE_ROOT = Path(__file__).resolve().parent.parent
+
+# Each change: what it does wrong, the file, the replacements (each text
+# must occur once), and the suite that must catch it.
+MUTANTS = [
+    {
+        "name": "the rewrite drops the ekdosi record",
+        "file": "params/set_parameter.cpp",
+        "edits": [(
+            "        act([&] { write_record(copy, record); });",
+            "        if (!(record.key == key)) act([&] { write_record(copy, record); });",
+        )],
+        "must": "sweeps",
+    },
+    {
+        "name": "the version is never set",
+        "file": "params/set_parameter.cpp",
+        "edits": [(
+            "            if (record.key == key) record.value = value;",
+            "            if (record.key == key) (void)value;",
+        )],
+        "must": "sweeps",
+    },
+    {
+        "name": "the purge deletes *.zip instead of ???.zip",
+        "file": "install/install_steps.cpp",
+        "edits": [('text("???.zip")', 'text("*.zip")')],
+        "must": "sweeps",
+    },
+    {
+        "name": "a rename that leaves the copy (the new file copied into place)",
+        "file": "params/set_parameter.cpp",
+        "edits": [(
+            "    rename_file(parameter_copy(), parameter_file());",
+            """    TextFile from;
+    TextFile to;
+    open_text_file(from, parameter_copy(), TextFileMode::read);
+    open_text_file(to, parameter_file(), TextFileMode::write_new);
+    while (!end_of_data(from)) {
+        StringScope scope;
+        write_record(to, read_record(from));
+    }
+    close_text_file(to);
+    close_text_file(from);""",
+        )],
+        "must": "sweeps",
+    },
+    {
+        "name": "the purge deletes the wrong archive name (??.zip)",
+        "file": "install/install_steps.cpp",
+        "edits": [('text("???.zip")', 'text("??.zip")')],
+        "must": "sweeps",
+    },
+    {
+        "name": "a refused rename (access denied) reports Path/File access error",
+        "file": "params/rename_file.cpp",
+        "edits": [(
+            "case DosError::access_denied: return Message::file_already_exists;",
+            "case DosError::access_denied: return Message::path_file_access_error;",
+        )],
+        "must": "sweeps",
+    },
+    {
+        "name": "the diahir record is never written",
+        "file": "params/add_parameter.cpp",
+        "edits": [(
+            "    act([&] { write_record(file, ParameterRecord{key, value, description}); });",
+            "    act([] {});",
+        )],
+        "must": "sweeps",
+    },
+    {
+        "name": "a break lets one more action run",
+        "file": "upgrade/action_check.cpp",
+        "edits": [
+            ("    CodePlace place;\n};", "    CodePlace place;\n    bool break_due;\n};"),
+            ("    if (break_taken) break_stop();",
+             "    if (state.break_due) break_stop();\n    state.break_due = break_taken;"),
+        ],
+        "must": "sweeps",
+    },
+    {
+        "name": "full_file_name ignores '..'",
+        "file": "params/full_file_name.cpp",
+        "edits": [(
+            "        if (is_dot_component(name, at, end, 2)) {",
+            "        if (false && is_dot_component(name, at, end, 2)) {",
+        )],
+        "must": "fuzzers",
+    },
+]
+
+SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers"]
+FUZZERS = ["field_reader", "full_file_name", "record_round_trip"]
+FUZZ_MAX_LEN = {"field_reader": 1200, "full_file_name": 301, "record_round_trip": 1200}
+SUITE_TIMEOUT_S = 900
+
+
+def sync_tree(tree):
+    """Copies the tracked and new files of the source tree into `tree`,
+    leaving unchanged files alone so that builds stay incremental."""
+    listed = subprocess.run(
+        ["git", "-C", str(SOURCE_ROOT), "ls-files", "-z", "--cached", "--others",
+         "--exclude-standard"],
+        check=True, capture_output=True).stdout.decode().split("\0")
+    for name in filter(None, listed):
+        source = SOURCE_ROOT / name
+        if not source.is_file():
+            continue
+        target = tree / name
+        if target.is_file() and filecmp.cmp(source, target, shallow=False):
+            continue
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(source, target)
+
+
+def run(command, cwd, timeout=SUITE_TIMEOUT_S, env=None):
+    """The command's exit status (a timeout counts as a failure) and output."""
+    try:
+        done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout,
+                              env=env)
+        return done.returncode, (done.stdout + done.stderr).decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        return -1, f"timed out after {timeout} s"
+
+
+def build(tree, jobs):
+    for preset in ("host", "fuzz"):
+        status, log = run(["cmake", "--preset", preset], tree)
+        if status == 0:
+            status, log = run(["cmake", "--build", "--preset", preset, "-j", str(jobs)], tree)
+        if status != 0:
+            return log
+    return None
+
+
+def fuzz(tree, seconds):
+    """Fails when any fuzzer finds a broken property within `seconds`."""
+    env = dict(os.environ, VORNI_FUZZ_SECONDS=str(seconds))
+    corpora = tree / "build" / "mutants-corpus"  # fresh: what the seeds and the time find
+    shutil.rmtree(corpora, ignore_errors=True)
+    runs = [subprocess.Popen(
+        ["sh", "fuzz/run_fuzzer.sh", f"build/fuzz/fuzz/fuzz_{fuzzer}", str(corpora / fuzzer),
+         f"build/fuzz/fuzz/seeds/{fuzzer}", str(FUZZ_MAX_LEN[fuzzer])],
+        cwd=tree, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for fuzzer in FUZZERS]
+    return 1 if any([process.wait() for process in runs]) else 0
+
+
+def run_suites(tree, fuzz_seconds):
+    unit_tests = "build/host/tests/unit/unit_tests"
+    outcomes = {}
+    outcomes["sweeps"] = run([unit_tests, "--gtest_filter=*Sweep*"], tree)[0]
+    outcomes["unit tests"] = run([unit_tests, "--gtest_filter=-*Sweep*"], tree)[0]
+    outcomes["scenarios"] = run([sys.executable, "tests/scenarios/runner/run.py", "--engine",
+                                 "sim"], tree)[0]
+    outcomes["fuzzers"] = fuzz(tree, fuzz_seconds)
+    return {suite: status != 0 for suite, status in outcomes.items()}
+
+
+def apply(tree, mutant):
+    path = tree / mutant["file"]
+    text = path.read_text()
+    for old, new in mutant["edits"]:
+        if text.count(old) != 1:
+            return f"the text to change occurs {text.count(old)} times in {mutant['file']}"
+        text = text.replace(old, new)
+    path.write_text(text)
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--fuzz-seconds", type=int, default=10)
+    parser.add_argument("names", nargs="*", help="only the changes whose name holds one of these")
+    args = parser.parse_args()
+    chosen = [m for m in MUTANTS
+              if not args.names or any(n in m["name"] for n in args.names)]
+
+    tree = SOURCE_ROOT / "build" / "mutants" / "tree"
+    sync_tree(tree)
+    failure = build(tree, args.jobs)
+    if failure:
+        print(failure[-3000:])
+        sys.exit("the unchanged copy does not build")
+    caught_unchanged = run_suites(tree, args.fuzz_seconds)
+    if any(caught_unchanged.values()):
+        sys.exit("suites fail on the unchanged copy: " +
+                 ", ".join(s for s, failed in caught_unchanged.items() if failed))
+
+    rows = []
+    missed = False
+    for mutant in chosen:
+        print(f"... {mutant['name']}", flush=True)
+        original = (tree / mutant["file"]).read_text()
+        problem = apply(tree, mutant)
+        if not problem:
+            log = build(tree, args.jobs)
+            problem = log and "does not build:\n" + log[-2000:]
+        caught = {} if problem else run_suites(tree, args.fuzz_seconds)
+        (tree / mutant["file"]).write_text(original)
+        if problem:
+            print(problem)
+            missed = True
+        elif not caught[mutant["must"]]:
+            missed = True
+        rows.append((mutant, caught, problem))
+    build(tree, args.jobs)  # the copy as the source tree again
+
+    width = max(len(m["name"]) for m, _, _ in rows) if rows else 10
+    print("\n" + "change".ljust(width) + "  " + "  ".join(s.ljust(10) for s in SUITES) +
+          "  must catch")
+    for mutant, caught, problem in rows:
+        cells = ["(not run)".ljust(10)] * len(SUITES) if problem else [
+            ("caught" if caught[s] else "missed").ljust(10) for s in SUITES]
+        verdict = "ok" if not problem and caught[mutant["must"]] else "NOT CAUGHT"
+        print(mutant["name"].ljust(width) + "  " + "  ".join(cells) +
+              f"  {mutant['must']}: {verdict}")
+    sys.exit(1 if missed else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -17,7 +17,7 @@ void dos_direct_console_output(uint8_t byte) {
     }
     // A fault here stands for a device error that DOS meets while it writes
     // (or retries an earlier write); the service reports no error.
-    ServiceCall call(ServiceId::direct_console_output, hex_byte(byte));
+    ServiceCall call(ServiceId::direct_console_output, [&] { return hex_byte(byte); });
     if (call.injected()) return;
     if (OpenFile* output = machine.handles().find(standard_output))
         write_bytes(machine, *output, &byte, 1);

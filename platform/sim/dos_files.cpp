@@ -129,7 +129,7 @@ class SearchedDirectory {
 } // namespace
 
 DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
-    ServiceCall call(ServiceId::open, quoted(name) + " " + access_name(access));
+    ServiceCall call(ServiceId::open, [&] { return quoted(name) + " " + access_name(access); });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     Machine& machine = call.machine();
     if (uint8_t(access) > uint8_t(FileAccess::read_write))
@@ -142,7 +142,7 @@ DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
         printer.device = Device::printer;
         printer.access = access;
         FileHandle handle = *machine.handles().add(printer);
-        call.succeed("handle " + std::to_string(handle));
+        call.succeed([&] { return "handle " + std::to_string(handle); });
         return {handle, DosError::none};
     }
     Resolved where = machine.fs().resolve(name);
@@ -153,12 +153,13 @@ DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
     if ((where.entry->attributes & attribute_read_only) && access != FileAccess::read_only)
         return {0, call.fail(DosError::access_denied)};
     FileHandle handle = *machine.handles().add(open_file_for(where, access));
-    call.succeed("handle " + std::to_string(handle));
+    call.succeed([&] { return "handle " + std::to_string(handle); });
     return {handle, DosError::none};
 }
 
 DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
-    ServiceCall call(ServiceId::create, quoted(name) + " attributes " + hex_byte(attributes));
+    ServiceCall call(ServiceId::create,
+                     [&] { return quoted(name) + " attributes " + hex_byte(attributes); });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     Machine& machine = call.machine();
     FileSystem& fs = machine.fs();
@@ -185,12 +186,12 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
     where.entry->date = stamp_date;
     where.entry->time = stamp_time;
     FileHandle handle = *machine.handles().add(open_file_for(where, FileAccess::read_write));
-    call.succeed("handle " + std::to_string(handle));
+    call.succeed([&] { return "handle " + std::to_string(handle); });
     return {handle, DosError::none};
 }
 
 DosStatus dos_close(FileHandle handle) {
-    ServiceCall call(ServiceId::close, "handle " + std::to_string(handle));
+    ServiceCall call(ServiceId::close, [&] { return "handle " + std::to_string(handle); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     if (!call.machine().handles().close(handle)) return {call.fail(DosError::invalid_handle)};
     call.succeed();
@@ -198,20 +199,22 @@ DosStatus dos_close(FileHandle handle) {
 }
 
 DosResult<uint16_t> dos_read(FileHandle handle, void* buffer, uint16_t count) {
-    ServiceCall call(ServiceId::read,
-                     "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes");
+    ServiceCall call(ServiceId::read, [&] {
+        return "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes";
+    });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {0, call.fail(DosError::invalid_handle)};
     if (!file->can_read()) return {0, call.fail(DosError::access_denied)};
     uint16_t taken = read_bytes(*file, static_cast<uint8_t*>(buffer), count);
-    call.succeed(std::to_string(taken) + " bytes");
+    call.succeed([&] { return std::to_string(taken) + " bytes"; });
     return {taken, DosError::none};
 }
 
 DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t count) {
-    ServiceCall call(ServiceId::write,
-                     "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes");
+    ServiceCall call(ServiceId::write, [&] {
+        return "handle " + std::to_string(handle) + " " + std::to_string(count) + " bytes";
+    });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {0, call.fail(DosError::invalid_handle)};
@@ -220,20 +223,23 @@ DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t co
         const Printer::WriteOutcome printed =
             call.machine().printer().write(static_cast<const uint8_t*>(buffer), count, file->raw);
         if (printed.critical) return {0, call.critical_error(*printed.critical)};
-        call.succeed(std::to_string(printed.stored) + " bytes");
+        call.succeed([&] { return std::to_string(printed.stored) + " bytes"; });
         return {printed.stored, DosError::none};
     }
     uint16_t stored =
         write_bytes(call.machine(), *file, static_cast<const uint8_t*>(buffer), count);
-    call.succeed(count == 0 ? "cut at " + std::to_string(file->position)
-                            : std::to_string(stored) + " bytes");
+    call.succeed([&] {
+        return count == 0 ? "cut at " + std::to_string(file->position)
+                          : std::to_string(stored) + " bytes";
+    });
     return {stored, DosError::none};
 }
 
 DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offset) {
-    ServiceCall call(ServiceId::seek, "handle " + std::to_string(handle) + " origin " +
-                                          std::to_string(unsigned(origin)) + " offset " +
-                                          std::to_string(offset));
+    ServiceCall call(ServiceId::seek, [&] {
+        return "handle " + std::to_string(handle) + " origin " + std::to_string(unsigned(origin)) +
+               " offset " + std::to_string(offset);
+    });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {0, call.fail(DosError::invalid_handle)};
@@ -250,12 +256,12 @@ DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offse
     }
     // DOS keeps the position as 32 bits and lets it wrap.
     file->position = base + uint32_t(offset);
-    call.succeed(std::to_string(file->position));
+    call.succeed([&] { return std::to_string(file->position); });
     return {file->position, DosError::none};
 }
 
 DosStatus dos_delete(const char* name) {
-    ServiceCall call(ServiceId::delete_file, quoted(name));
+    ServiceCall call(ServiceId::delete_file, [&] { return quoted(name); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     FileSystem& fs = call.machine().fs();
     Resolved where = fs.resolve(name);
@@ -271,7 +277,8 @@ DosStatus dos_delete(const char* name) {
 }
 
 DosStatus dos_rename(const char* old_name, const char* new_name) {
-    ServiceCall call(ServiceId::rename, quoted(old_name) + " to " + quoted(new_name));
+    ServiceCall call(ServiceId::rename,
+                     [&] { return quoted(old_name) + " to " + quoted(new_name); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     FileSystem& fs = call.machine().fs();
     Resolved from = fs.resolve(old_name);
@@ -296,7 +303,7 @@ DosStatus dos_rename(const char* old_name, const char* new_name) {
 
 DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& data) {
     ServiceCall call(ServiceId::find_first,
-                     quoted(pattern) + " attributes " + hex_byte(attributes));
+                     [&] { return quoted(pattern) + " attributes " + hex_byte(attributes); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     Machine& machine = call.machine();
     FileSystem& fs = machine.fs();
@@ -319,12 +326,12 @@ DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& dat
     if (!found_entry) return {call.fail(DosError::no_more_files)};
     const uint16_t number = machine.add_search(search);
     fill_find_data(data, where.drive, number, found_entry->place, *found_entry->entry);
-    call.succeed(found(data));
+    call.succeed([&] { return found(data); });
     return {};
 }
 
 DosStatus dos_find_next(FindData& data) {
-    ServiceCall call(ServiceId::find_next, "after " + found(data));
+    ServiceCall call(ServiceId::find_next, [&] { return "after " + found(data); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     Machine& machine = call.machine();
     FileSystem& fs = machine.fs();
@@ -341,23 +348,24 @@ DosStatus dos_find_next(FindData& data) {
     std::optional<SearchedDirectory::Found> found_entry = searched.search_from(*search, last + 1u);
     if (!found_entry) return {call.fail(DosError::no_more_files)};
     fill_find_data(data, where.drive, number, found_entry->place, *found_entry->entry);
-    call.succeed(found(data));
+    call.succeed([&] { return found(data); });
     return {};
 }
 
 DosResult<uint16_t> dos_device_info(FileHandle handle) {
-    ServiceCall call(ServiceId::device_info, "handle " + std::to_string(handle));
+    ServiceCall call(ServiceId::device_info, [&] { return "handle " + std::to_string(handle); });
     if (std::optional<DosError> injected = call.injected()) return {0, *injected};
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {0, call.fail(DosError::invalid_handle)};
     const uint16_t information = device_information(*file);
-    call.succeed(hex_word(information));
+    call.succeed([&] { return hex_word(information); });
     return {information, DosError::none};
 }
 
 DosStatus dos_set_device_info(FileHandle handle, uint16_t info) {
-    ServiceCall call(ServiceId::device_info,
-                     "handle " + std::to_string(handle) + " set " + hex_word(info & 0xFF));
+    ServiceCall call(ServiceId::device_info, [&] {
+        return "handle " + std::to_string(handle) + " set " + hex_word(info & 0xFF);
+    });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     OpenFile* file = call.machine().handles().find(handle);
     if (!file) return {call.fail(DosError::invalid_handle)};
@@ -383,17 +391,20 @@ uint8_t dos_current_drive() {
 }
 
 bool dos_drive_exists(uint8_t drive_number) {
-    ServiceCall call(ServiceId::free_space, "drive " + std::to_string(drive_number));
+    ServiceCall call(ServiceId::free_space,
+                     [&] { return "drive " + std::to_string(drive_number); });
     if (call.injected()) return false;
     FileSystem& fs = call.machine().fs();
     const char drive = drive_number == 0 ? fs.current_drive() : char('A' + drive_number - 1);
     const bool exists = drive_number <= 26 && fs.has_drive(drive);
-    call.succeed(exists ? std::to_string(fs.free_bytes(drive)) + " bytes free" : "FFFFh");
+    call.succeed(
+        [&] { return exists ? std::to_string(fs.free_bytes(drive)) + " bytes free" : "FFFFh"; });
     return exists;
 }
 
 DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
-    ServiceCall call(ServiceId::current_directory, "drive " + std::to_string(drive_number));
+    ServiceCall call(ServiceId::current_directory,
+                     [&] { return "drive " + std::to_string(drive_number); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     FileSystem& fs = call.machine().fs();
     const char drive = drive_number == 0 ? fs.current_drive() : char('A' + drive_number - 1);
@@ -401,7 +412,7 @@ DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
     const std::string directory = fs.current_directory(drive);
     std::memset(path, 0, sizeof path);
     std::memcpy(path, directory.data(), std::min<size_t>(directory.size(), sizeof path - 1));
-    call.succeed("'" + directory + "'");
+    call.succeed([&] { return "'" + directory + "'"; });
     return {};
 }
 

@@ -208,17 +208,22 @@ Resolved FileSystem::resolve(std::string_view name) {
     const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
     if (absolute) name.remove_prefix(1);
 
+    // The directories on the way, from the root; their names are the full
+    // name's components.
     std::vector<DosEntry*> walk;
-    std::vector<std::string> components;
-    walk.reserve(8); // a path's usual depth, in one allocation each
-    components.reserve(8);
+    walk.reserve(8); // a path's usual depth, in one allocation
     walk.push_back(&drive->root);
+    const auto full_name = [&](const std::string* file) {
+        std::string full{where.drive, ':', '\\'};
+        for (size_t i = 1; i < walk.size(); ++i) full += (i > 1 ? "\\" : "") + walk[i]->name;
+        if (file) full += (walk.size() > 1 ? "\\" : "") + *file;
+        return full;
+    };
     if (!absolute) {
         for (const std::string& part : drive->current) {
             DosEntry* next = entry_named(*walk.back(), part);
             if (!next) break;
             walk.push_back(next);
-            components.push_back(part);
         }
     }
 
@@ -234,7 +239,6 @@ Resolved FileSystem::resolve(std::string_view name) {
                 return where;
             }
             walk.pop_back();
-            components.pop_back();
             continue;
         }
         std::optional<std::string> component = dos_component(part);
@@ -247,8 +251,7 @@ Resolved FileSystem::resolve(std::string_view name) {
             where.name = *component;
             where.has_wildcards = component->find_first_of("*?") != std::string::npos;
             where.entry = where.has_wildcards ? nullptr : entry_named(*walk.back(), *component);
-            components.push_back(*component);
-            where.full_name = joined(where.drive, components);
+            where.full_name = full_name(&where.name);
             return where;
         }
         DosEntry* next = component ? entry_named(*walk.back(), *component) : nullptr;
@@ -257,14 +260,13 @@ Resolved FileSystem::resolve(std::string_view name) {
             return where;
         }
         walk.push_back(next);
-        components.push_back(*component);
     }
     // The name is a directory itself (a root, ".", "..", or a trailing backslash).
     where.ends_in_separator = parts.empty() || parts.back().empty();
     where.entry = walk.back();
     where.parent = walk.size() > 1 ? walk[walk.size() - 2] : nullptr;
-    where.name = components.empty() ? "" : components.back();
-    where.full_name = joined(where.drive, components);
+    where.name = walk.size() > 1 ? walk.back()->name : "";
+    where.full_name = full_name(nullptr);
     return where;
 }
 

@@ -65,7 +65,10 @@ DosError ServiceCall::critical_error(CriticalError critical, std::optional<DosEr
 
 DosError ServiceCall::fail(DosError error, std::optional<DosError> extended) {
     machine_.last_error() = ExtendedError{uint16_t(extended.value_or(error)), 0, 0, 0};
-    finish(finish_note_ + "error " + std::to_string(unsigned(error)));
+    if (machine_.trace().recording())
+        finish(finish_note_ + "error " + std::to_string(unsigned(error)));
+    else
+        finish({});
     return error;
 }
 

@@ -5,6 +5,7 @@
 // the call's trace line, and cuts the power when that is due.
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/dos_error.h"
 #include "platform/sim/faults.h"
@@ -19,8 +20,15 @@ std::string hex_word(unsigned value);
 
 class ServiceCall {
   public:
-    // `arguments` is what the trace line shows after the service's name.
+    // `arguments` is what the trace line shows after the service's name, or
+    // a function that gives it: called only while the trace records, so a
+    // run without a trace spends nothing on its text.
     ServiceCall(ServiceId service, std::string arguments);
+    template <typename Describe>
+    requires std::is_invocable_v<Describe> ServiceCall(ServiceId service, Describe describe)
+        : ServiceCall(service, std::string()) {
+        if (machine_.trace().recording()) arguments_ = describe();
+    }
 
     Machine& machine() { return machine_; }
 
@@ -39,8 +47,14 @@ class ServiceCall {
 
     // The call ends with an error: AH=59h reports `extended` (or `error`).
     DosError fail(DosError error, std::optional<DosError> extended = std::nullopt);
-    // The call ends well; `outcome` is what the trace shows after "->".
+    // The call ends well; `outcome` is what the trace shows after "->", or
+    // a function that gives it, as for the arguments.
     void succeed(const std::string& outcome = "ok");
+    template <typename Describe>
+    requires std::is_invocable_v<Describe>
+    void succeed(Describe describe) {
+        succeed(machine_.trace().recording() ? std::string(describe()) : std::string());
+    }
 
   private:
     void finish(const std::string& outcome);

@@ -74,6 +74,11 @@ class KeyboardSim {
     // The number of trace lines written before each action check, by check:
     // where a run stopped at that check has to leave off.
     const std::vector<size_t>& trace_before_check() const { return trace_before_check_; }
+    // Counts the action checks from nothing again (Machine::forget_runs).
+    void forget_check_points() {
+        check_points_ = 0;
+        trace_before_check_.clear();
+    }
     size_t events_left() const { return events_.size(); }
 
     // --- for the backend ------------------------------------------------------

@@ -137,6 +137,7 @@ void Machine::forget_runs() {
     console_.clear();
     vga_.set_cursor(0, 0, 0); // the next run's text needs no scroll
     trace_.clear();
+    keyboard_sim_.forget_check_points();
     faults_.clear();
     handles_ = Handles{};
     searches_.clear();

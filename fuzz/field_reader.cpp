@@ -4,6 +4,7 @@
 // second reading of the same rules below, which reads the bytes up to the
 // first Ctrl-Z straight from a string.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,13 @@ Reading read_by_the_rules(const std::string& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     sim::Machine& machine = fuzz::fixture();
-    machine.fs().write_file("C:\\SUITE\\F.DAT", bytes);
+    // The input is the file's contents, put in place of the last input's
+    // without a walk of the path.
+    static const std::shared_ptr<std::string> file_bytes = [&] {
+        machine.fs().write_file("C:\\SUITE\\F.DAT", "");
+        return machine.fs().resolve("C:\\SUITE\\F.DAT").entry->bytes;
+    }();
+    *file_bytes = bytes;
     std::vector<std::string> fields;
     bool ended = false;
     const fuzz::Outcome outcome = fuzz::run_piece(machine, [&] {

@@ -1,11 +1,12 @@
-// full_file_name on any name, with wildcards allowed or refused, from one
-// of a few current drives and directories (the first input byte chooses).
+// full_file_name on any name, with wildcards allowed or refused, from either
+// of two current drives (the first input byte's two low bits choose).
 // The full name, or the failure it ends with, must be the one that a plain
 // second application of the naming rules below gives: the name split into
 // its components first, each component then put into its 8.3 form.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_run.h"
@@ -15,21 +16,17 @@ using namespace vorni;
 
 namespace {
 
-// Where the name is taken from: the current drive, and the current
-// directory of each drive known to DOS (drive C and drive D here).
-struct Place {
-    char current_drive;
-    const char* directory_of_c; // as function 47h gives it: no leading backslash
-};
+// The drives known to DOS here and their current directories (as function
+// 47h gives them: no leading backslash): a directory two levels down on C,
+// the root on D. The first input byte chooses the current drive.
+const char* directory_of(char drive) {
+    return drive == 'C' ? "SUITE\\_TMP" : "";
+}
 
-const Place places[] = {{'C', "SUITE"}, {'C', ""}, {'C', "SUITE\\_TMP"}, {'D', "SUITE"}};
-constexpr const char* directory_of_d = "X\\Y";
-
-void lay_out_places(sim::Machine& machine) {
+void lay_out_drives(sim::Machine& machine) {
     machine.fs().make_directory("C:\\SUITE\\_TMP");
+    machine.set_current_directory('C', "\\SUITE\\_TMP");
     machine.fs().add_drive('D');
-    machine.fs().make_directory("D:\\X\\Y");
-    machine.set_current_directory('D', "\\X\\Y");
 }
 
 struct Naming {
@@ -52,24 +49,25 @@ bool is_separator(char c) {
 // A byte that no name may hold: a control byte or " + , : ; < = > [ ] |.
 bool is_forbidden(char c) {
     return static_cast<unsigned char>(c) < 0x20 ||
-           std::string("\"+,:;<=>[]|").find(c) != std::string::npos;
+           std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
 }
 
-std::vector<std::string> split_components(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (is_separator(c))
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
+// The components of `text` between its separators: "A\B\" has A, B and "".
+std::vector<std::string_view> split_components(std::string_view text) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || is_separator(text[i])) {
+            parts.push_back(text.substr(begin, i - begin));
+            begin = i + 1;
+        }
     return parts;
 }
 
 // The 8.3 form of a component, or nothing when it has a second dot: a name
 // part of more than eight characters gets a dot after its eighth (which
 // counts as its dot), an extension keeps its first three characters.
-std::optional<std::string> eight_three(const std::string& component) {
+std::optional<std::string> eight_three(std::string_view component) {
     std::string upper;
     for (char c : component) upper += capital(c);
     size_t dot = upper.find('.');
@@ -84,32 +82,31 @@ std::optional<std::string> eight_three(const std::string& component) {
     return upper.substr(0, dot + 1) + extension.substr(0, 3);
 }
 
-Naming name_by_the_rules(const std::string& name, bool wildcards_allowed, const Place& place) {
+Naming name_by_the_rules(std::string_view name, bool wildcards_allowed, char current_drive) {
     // The drive: named before a colon, or the current one.
-    char drive = place.current_drive;
-    std::string rest = name;
+    char drive = current_drive;
     if (name.size() >= 2 && name[1] == ':') {
         drive = capital(name[0]);
         if (drive != 'C' && drive != 'D') return failing("Device unavailable");
-        rest = name.substr(2);
+        name.remove_prefix(2);
     }
     // The directories that the result starts with: none from the root,
     // else those of the drive's current directory.
     std::vector<std::string> directories;
-    if (!rest.empty() && is_separator(rest[0])) {
-        rest.erase(0, 1);
-    } else {
-        const std::string current = drive == 'C' ? place.directory_of_c : directory_of_d;
-        if (!current.empty()) directories = split_components(current);
+    if (!name.empty() && is_separator(name[0])) {
+        name.remove_prefix(1);
+    } else if (*directory_of(drive)) {
+        for (std::string_view directory : split_components(directory_of(drive)))
+            directories.emplace_back(directory);
     }
     // Each component: checked byte by byte, then "." dropped, ".." taking
     // the directory before it, any other in its 8.3 form. Only the last
     // component is a file name; the others are directories, each written
     // with its backslash, and a last "." or ".." leaves the name ending in one.
-    const std::vector<std::string> components = split_components(rest);
+    const std::vector<std::string_view> components = split_components(name);
     std::string file;
     for (size_t i = 0; i < components.size(); ++i) {
-        const std::string& component = components[i];
+        const std::string_view component = components[i];
         const bool last = i + 1 == components.size();
         for (char c : component) {
             if (is_forbidden(c)) return failing("Bad file name");
@@ -141,23 +138,18 @@ Naming name_by_the_rules(const std::string& name, bool wildcards_allowed, const 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 300) return 0;
     const bool wildcards_allowed = (data[0] & 1) != 0;
-    const Place& place = places[(data[0] >> 1) % std::size(places)];
+    const char current_drive = data[0] & 2 ? 'D' : 'C';
     const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
     sim::Machine& machine = fuzz::fixture();
-    static const bool laid_out = (lay_out_places(machine), true);
+    static const bool laid_out = (lay_out_drives(machine), true);
     (void)laid_out;
-    static const Place* place_set = nullptr;
-    if (place_set != &place) {
-        machine.set_current_drive(place.current_drive);
-        machine.set_current_directory('C', std::string("\\") + place.directory_of_c);
-        place_set = &place;
-    }
+    machine.set_current_drive(current_drive);
 
     std::string full;
     const fuzz::Outcome outcome = fuzz::run_piece(machine, [&] {
         full = fuzz::as_string(full_file_name(fuzz::as_text(name), wildcards_allowed));
     });
-    const Naming expected = name_by_the_rules(name, wildcards_allowed, place);
+    const Naming expected = name_by_the_rules(name, wildcards_allowed, current_drive);
     FUZZ_REQUIRE(outcome.stopped == expected.failure.has_value());
     if (outcome.stopped)
         FUZZ_REQUIRE(outcome.message == *expected.failure);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/text.h"
 #include "platform/sim/machine.h"
@@ -63,7 +64,7 @@ inline std::string as_string(Text text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-inline Text as_text(const std::string& bytes) {
+inline Text as_text(std::string_view bytes) {
     TextBuilder builder;
     for (char c : bytes) builder.append(static_cast<uint8_t>(c));
     return builder.finish();

@@ -6,7 +6,9 @@
 // the third field is what is left.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_run.h"
 #include "params/text_file.h"
@@ -15,12 +17,17 @@ using namespace vorni;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 4096) return 0;
-    const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     const size_t first = std::min<size_t>(data[0], rest.size());
     const size_t second = std::min<size_t>(data[1], rest.size() - first);
-    const std::string fields[3] = {rest.substr(0, first), rest.substr(first, second),
-                                   rest.substr(first + second)};
+    const std::string_view fields[3] = {rest.substr(0, first), rest.substr(first, second),
+                                        rest.substr(first + second)};
     sim::Machine& machine = fuzz::fixture();
+    // The file's bytes, looked at without a walk of the path.
+    static const std::shared_ptr<std::string> file_bytes = [&] {
+        machine.fs().write_file("C:\\SUITE\\R.DAT", "");
+        return machine.fs().resolve("C:\\SUITE\\R.DAT").entry->bytes;
+    }();
     std::string read_back[3];
     bool at_end = false;
     const fuzz::Outcome outcome = fuzz::run_piece(machine, [&] {
@@ -39,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     if (outcome.stopped) {
         FUZZ_REQUIRE(outcome.message == "Illegal function call");
-        FUZZ_REQUIRE(machine.fs().read_file("C:\\SUITE\\R.DAT") == std::string());
+        FUZZ_REQUIRE(file_bytes->empty());
         return 0;
     }
     for (int i = 0; i < 3; ++i) FUZZ_REQUIRE(read_back[i] == fields[i]);

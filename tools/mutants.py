@@ -160,7 +160,7 @@ def fuzz(tree, seconds):
     shutil.rmtree(corpora, ignore_errors=True)
     runs = [subprocess.Popen(
         ["sh", "fuzz/run_fuzzer.sh", f"build/fuzz/fuzz/fuzz_{fuzzer}", str(corpora / fuzzer),
-         f"build/fuzz/fuzz/seeds/{fuzzer}", str(FUZZ_MAX_LEN[fuzzer])],
+         f"build/fuzz/fuzz/seeds/{fuzzer}", str(FUZZ_MAX_LEN[fuzzer]), f"fuzz/{fuzzer}.dict"],
         cwd=tree, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for fuzzer in FUZZERS]
     return 1 if any([process.wait() for process in runs]) else 0

@@ -27,7 +27,7 @@ fuzz-build: packages
 check: host dos fuzz-build
 	ctest --preset host -LE console -j $(JOBS)
 	ctest --test-dir build/dos --output-on-failure -j $(JOBS)
-	ctest --preset fuzz -L fuzz -j 3
+	ctest --preset fuzz -L fuzz -j 4
 	ctest --preset host -L console
 
 demo: host dos
@@ -39,11 +39,12 @@ demo: host dos
 bench: host dos
 	sh tools/bench.sh
 
-# Each fuzzer for five minutes, side by side: over 10,000,000 inputs each. A
+# Each fuzzer for five minutes, side by side: the program's three make over
+# 10,000,000 inputs each. A
 # crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a behaviour
 # test in tests/unit/.
 fuzz: fuzz-build
-	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -j 3
+	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -j 4
 
 # Deliberate wrong changes to the program, each built and tested in a copy
 # of the tree (build/mutants/), and the suites that catch each: a table, and

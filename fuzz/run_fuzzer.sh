@@ -1,17 +1,17 @@
 #!/bin/sh
 # Runs one fuzzer for VORNI_FUZZ_SECONDS (default 3) on its corpus, which
 # grows in CORPUS_DIR, starting from the seeds; inputs are at most MAX_LEN
-# bytes, and the mutations use the bytes of DICT. A crash leaves its input
-# beside the corpus as crash-*.
-# usage: run_fuzzer.sh FUZZER CORPUS_DIR SEED_DIR MAX_LEN DICT
+# bytes, and the mutations use the bytes of DICT when there is one. A crash
+# leaves its input beside the corpus as crash-*.
+# usage: run_fuzzer.sh FUZZER CORPUS_DIR SEED_DIR MAX_LEN [DICT]
 #
 # Every input that fails ends its run through the process end, an unwound
 # exception, at which ASan's use-after-return check sweeps its fake stacks;
 # that check is off, and the quarantine of freed memory is kept small enough
 # to stay in the cache: each input allocates only a few kilobytes.
 set -eu
-fuzzer=$1 corpus=$2 seeds=$3 max_len=$4 dict=$5
+fuzzer=$1 corpus=$2 seeds=$3 max_len=$4 dict=${5:-}
 mkdir -p "$corpus"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:quarantine_size_mb=16}"
 exec "$fuzzer" -max_total_time="${VORNI_FUZZ_SECONDS:-3}" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="$max_len" -dict="$dict" -print_final_stats=1 -artifact_prefix="$corpus/../" "$corpus" "$seeds"
+    -max_len="$max_len" ${dict:+-dict="$dict"} -print_final_stats=1 -artifact_prefix="$corpus/../" "$corpus" "$seeds"

@@ -92,7 +92,7 @@ MUTANTS = [
         "name": "a break lets one more action run",
         "file": "upgrade/action_check.cpp",
         "edits": [
-            ("    CodePlace place;\n};", "    CodePlace place;\n    bool break_due;\n};"),
+            ("    bool printer_echo;\n", "    bool printer_echo;\n    bool break_due;\n"),
             ("    if (break_taken) break_stop();",
              "    if (state.break_due) break_stop();\n    state.break_due = break_taken;"),
         ],
@@ -116,13 +116,20 @@ SUITE_TIMEOUT_S = 900
 
 
 def sync_tree(tree):
-    """Copies the tracked and new files of the source tree into `tree`,
-    leaving unchanged files alone so that builds stay incremental."""
+    """Makes `tree` hold the tracked and new files of the source tree and no
+    others (its build/ aside), leaving unchanged files alone so that builds
+    stay incremental."""
     listed = subprocess.run(
         ["git", "-C", str(SOURCE_ROOT), "ls-files", "-z", "--cached", "--others",
          "--exclude-standard"],
         check=True, capture_output=True).stdout.decode().split("\0")
-    for name in filter(None, listed):
+    wanted = set(filter(None, listed))
+    if tree.is_dir():
+        for path in tree.rglob("*"):
+            name = path.relative_to(tree).as_posix()
+            if path.is_file() and not name.startswith("build/") and name not in wanted:
+                path.unlink()
+    for name in wanted:
         source = SOURCE_ROOT / name
         if not source.is_file():
             continue

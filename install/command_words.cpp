@@ -7,18 +7,37 @@ namespace vorni {
 namespace {
 constexpr uint8_t parse_skip_leading_separators = 0x01;
 constexpr uint16_t longest_word = 127;
+constexpr char carriage_return = 0x0D;
+constexpr uint16_t drive_invalid_in_al = 0x00FF;
+constexpr uint16_t drive_invalid_in_ah = 0xFF00;
 
 bool is_blank(uint8_t byte) {
     return byte == ' ' || byte == '\t';
 }
 
-// Parses one word as a NUL-terminated name (the parser stops at the NUL).
-void parse_word(const uint8_t* bytes, Word word, FileControlBlock& fcb, bool& drive_invalid) {
-    char name[longest_word + 1];
+// Parses one word as DOS parses a command tail's: the word, its carriage
+// return, and a zero so that nothing beyond can read as part of it (a
+// parser looks at the byte after the first for a drive's colon).
+void parse_word(const uint8_t* bytes, Word word, FileControlBlock& fcb) {
+    char name[longest_word + 2];
     uint16_t length = word.length < longest_word ? word.length : longest_word;
     copy_bytes(name, bytes + word.start, length);
-    name[length] = 0;
+    name[length] = carriage_return;
+    name[length + 1] = 0;
+    bool drive_invalid;
     (void)dos_parse_file_name(name, parse_skip_leading_separators, fcb, drive_invalid);
+}
+
+// Whether the drive byte of a parsed block (0 the current drive, 1 A:, ...)
+// names a drive that does not exist, asked of the parser with "X:".
+bool names_invalid_drive(const FileControlBlock& fcb) {
+    const uint8_t drive = fcb.bytes[0];
+    if (drive == 0) return false;
+    const char name[4] = {char('A' + drive - 1), ':', carriage_return, 0};
+    FileControlBlock scratch{};
+    bool invalid;
+    (void)dos_parse_file_name(name, 0, scratch, invalid);
+    return invalid;
 }
 } // namespace
 
@@ -34,8 +53,10 @@ ControlBlocks parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t
     ControlBlocks blocks;
     Word first = next_word(bytes, size, from);
     Word second = next_word(bytes, size, static_cast<uint16_t>(first.start + first.length));
-    parse_word(bytes, first, blocks.first, blocks.first_drive_invalid);
-    parse_word(bytes, second, blocks.second, blocks.second_drive_invalid);
+    parse_word(bytes, first, blocks.first);
+    parse_word(bytes, second, blocks.second);
+    if (names_invalid_drive(blocks.first)) blocks.entry_ax |= drive_invalid_in_al;
+    if (names_invalid_drive(blocks.second)) blocks.entry_ax |= drive_invalid_in_ah;
     return blocks;
 }
 

@@ -99,8 +99,7 @@ void prepare_control_blocks(MainProgram& program) {
     ControlBlocks blocks = parse_control_blocks(tail.bytes + 1, length, 0);
     program.first_block = blocks.first;
     program.second_block = blocks.second;
-    program.first_drive_invalid = blocks.first_drive_invalid;
-    program.second_drive_invalid = blocks.second_drive_invalid;
+    program.entry_ax = blocks.entry_ax;
 }
 } // namespace
 

@@ -19,7 +19,9 @@ struct FileControlBlock {
 
 // INT 21h AH=29h: parses one file name at `text` into `fcb` with the parse
 // flags in `flags` (bit 0: skip leading separators). Returns the number of
-// bytes consumed; `drive_invalid` is set when AL came back FFh.
+// bytes consumed; `drive_invalid` is set when AL came back FFh. DOS reads the
+// second byte for a drive's colon even when the first ends the name: `text`
+// holds at least two bytes.
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
                              bool& drive_invalid);
 
@@ -48,12 +50,11 @@ struct MainProgram {
     uint32_t need_paragraphs;  // memory the image needs, without the PSP
     uint32_t size_paragraphs;  // the file's size, rounded up
     // The default control blocks for PSP:5Ch and 6Ch, parsed from the first
-    // and second word of the command tail, and AL/AH on entry (FFh for an
-    // invalid drive).
+    // and second word of the command tail, and AX on entry (AL, AH FFh for an
+    // invalid drive in the first, second block).
     FileControlBlock first_block;
     FileControlBlock second_block;
-    bool first_drive_invalid;
-    bool second_drive_invalid;
+    uint16_t entry_ax;
 };
 
 // Replaces this program by the main program inside the same process: sets up

@@ -295,8 +295,7 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
     data.relocation = load_segment;
     data.psp = psp;
     data.stack_top = static_cast<uint16_t>(loader_paragraphs * 16);
-    data.entry_ax = static_cast<uint16_t>((program.second_drive_invalid ? 0xFF00 : 0) |
-                                          (program.first_drive_invalid ? 0x00FF : 0));
+    data.entry_ax = program.entry_ax;
     if (program.is_exe) {
         data.entry_ss = static_cast<uint16_t>(program.header_words[7] + load_segment);
         data.entry_sp = program.header_words[8];

@@ -36,15 +36,12 @@ uint16_t paragraphs_for(size_t bytes) {
     return uint16_t((bytes + 15) / 16);
 }
 
-bool is_separator(uint8_t byte) {
-    return byte == ':' || byte == '.' || byte == ';' || byte == ',' || byte == '=' || byte == '+' ||
-           byte == ' ' || byte == '\t';
-}
-
-bool ends_name(uint8_t byte) {
-    return byte <= 0x20 || byte == '.' || byte == '"' || byte == '/' || byte == '\\' ||
-           byte == '[' || byte == ']' || byte == ':' || byte == '|' || byte == '<' || byte == '>' ||
-           byte == '+' || byte == '=' || byte == ';' || byte == ',';
+// What ends a name or extension field for the FreeDOS kernel's parser: a
+// control byte or blank and / " [ ] < > | . (a backslash, a colon or a
+// comma stay part of the name).
+bool ends_field(uint8_t byte) {
+    return byte <= 0x20 || byte == '/' || byte == '"' || byte == '[' || byte == ']' ||
+           byte == '<' || byte == '>' || byte == '|' || byte == '.';
 }
 
 uint8_t upper(uint8_t byte) {
@@ -52,17 +49,20 @@ uint8_t upper(uint8_t byte) {
 }
 
 // One field of a name: up to `width` characters, '*' filling the rest with
-// '?', blanks padding it; characters past the width are skipped.
+// '?' and ending it, blanks padding it. A longer name stops at the width,
+// its rest left for the next parse.
 const uint8_t* parse_field(const uint8_t* p, uint8_t* field, int width) {
     int n = 0;
-    while (!ends_name(*p)) {
+    uint8_t fill = ' ';
+    while (n < width && !ends_field(*p)) {
         if (*p == '*') {
-            while (n < width) field[n++] = '?';
-        } else if (n < width) {
-            field[n++] = upper(*p);
+            fill = '?';
+            ++p;
+            break;
         }
-        ++p;
+        field[n++] = upper(*p++);
     }
+    while (n < width) field[n++] = fill;
     return p;
 }
 
@@ -108,25 +108,31 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
     Machine& machine = Machine::current();
     const uint8_t* start = reinterpret_cast<const uint8_t*>(text);
     const uint8_t* p = start;
-    if (flags & 0x01) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (is_separator(*p)) ++p;
-        while (*p == ' ' || *p == '\t') ++p;
-    }
-    fcb.bytes[0] = 0;
+    // As the FreeDOS kernel does whatever the flags say, blanks are skipped
+    // and a separator is not (tests/dos/file_outcomes.txt).
+    (void)flags;
+    while (*p == ' ' || *p == '\t') ++p;
+    // DOS looks for the drive's colon in the second byte whatever the first
+    // is, even when the first ends the name.
+    const bool has_drive = p[1] == ':';
+    const uint8_t letter = has_drive ? upper(p[0]) : 0;
+    drive_invalid =
+        has_drive && (letter < 'A' || letter > 'Z' || !machine.fs().has_drive(char(letter)));
+    plain_service_call(ServiceId::parse_file_name, quoted(text),
+                       drive_invalid ? "invalid drive" : "ok");
+    // A drive that does not exist leaves the block as it was.
+    if (drive_invalid) return uint16_t(p - start);
+    fcb.bytes[0] = has_drive ? uint8_t(letter - 'A' + 1) : 0;
+    if (has_drive) p += 2;
     for (int i = 1; i < 12; ++i) fcb.bytes[i] = ' ';
-    drive_invalid = false;
-    if (p[0] > ' ' && p[1] == ':') {
-        const uint8_t letter = upper(p[0]);
-        drive_invalid = letter < 'A' || letter > 'Z' || !machine.fs().has_drive(char(letter));
-        // An invalid drive leaves the drive byte 0, as DOSBox's parser does.
-        fcb.bytes[0] = drive_invalid ? 0 : uint8_t(letter - 'A' + 1);
-        p += 2;
+    // "." and ".." are names of their own.
+    if (*p == '.') {
+        fcb.bytes[1] = *p++;
+        if (*p == '.') fcb.bytes[2] = *p++;
+        return uint16_t(p - start);
     }
     p = parse_field(p, fcb.bytes + 1, 8);
     if (*p == '.') p = parse_field(p + 1, fcb.bytes + 9, 3);
-    plain_service_call(ServiceId::parse_file_name, quoted(text),
-                       drive_invalid ? "invalid drive" : "ok");
     return uint16_t(p - start);
 }
 
@@ -225,8 +231,7 @@ void replace_program(const MainProgram& program) {
     start.environment = machine.environment();
     start.first_block = block_bytes(program.first_block);
     start.second_block = block_bytes(program.second_block);
-    start.entry_ax = uint16_t((program.second_drive_invalid ? 0xFF00 : 0) |
-                              (program.first_drive_invalid ? 0x00FF : 0));
+    start.entry_ax = program.entry_ax;
     start.free_paragraphs = uint16_t(usable - environment_paragraphs - 1 > 0xFFFF
                                          ? 0xFFFF
                                          : usable - environment_paragraphs - 1);

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/programs.h"
 
 namespace vorni {
 
@@ -74,6 +75,35 @@ char other_drive(bool existing) {
     for (uint8_t d = existing ? 1 : 17; d <= 26; ++d)
         if (d != current && dos_drive_exists(d) == existing) return char('A' + d - 1);
     return '?';
+}
+// INT 21h AH=29h with leading separators skipped, on a block of zeros, as a
+// command tail's word is parsed: "@" in `text` stands for the current drive's
+// letter, "#" for a missing drive's. The line: AL (FFh for an invalid drive),
+// the bytes consumed, the drive byte (as "current", "missing" or its number)
+// and the eleven name bytes in hex.
+void parse(const char* what, const char* text, char missing) {
+    const char current = char('A' + dos_current_drive());
+    char name[32];
+    uint16_t n = 0;
+    for (; text[n] && n + 1 < sizeof name; ++n)
+        name[n] = text[n] == '@' ? current : text[n] == '#' ? missing : text[n];
+    name[n] = 0;
+    FileControlBlock fcb{};
+    bool invalid = false;
+    const uint16_t consumed = dos_parse_file_name(name, 0x01, fcb, invalid);
+    print(what);
+    print(invalid ? " FF " : " 00 ");
+    print_number(consumed);
+    const uint8_t drive = fcb.bytes[0];
+    print(drive != 0 && drive == uint8_t(current - 'A' + 1)   ? " current "
+          : drive != 0 && drive == uint8_t(missing - 'A' + 1) ? " missing "
+                                                                : " ");
+    if (drive == 0) print("0 ");
+    for (int i = 1; i < 12; ++i) {
+        dos_direct_console_output(uint8_t("0123456789ABCDEF"[fcb.bytes[i] >> 4]));
+        dos_direct_console_output(uint8_t("0123456789ABCDEF"[fcb.bytes[i] & 15]));
+    }
+    print("\r\n");
 }
 } // namespace
 
@@ -311,6 +341,25 @@ void write_file_outcomes() {
     print("\r\n");
     outcome("free-bad", dos_free(0x1234).error);
     outcome("resize-bad", dos_resize(0x1234, 1).error);
+    // The file-name parser on the words of a command tail, each ended by a
+    // carriage return.
+    const char missing = missing_drive[0];
+    parse("parse-empty", "\r", missing);
+    parse("parse-drive-name", "@:FOO\r", missing);
+    parse("parse-drive-only", "@:\r", missing);
+    parse("parse-lower-case", "@:foo.bar\r", missing);
+    parse("parse-missing-drive", "#:X.TXT\r", missing);
+    parse("parse-missing-drive-only", "#:\r", missing);
+    parse("parse-extension", "X.TXT\r", missing);
+    parse("parse-trailing-dot", "FOO.\r", missing);
+    parse("parse-leading-dot", ".TXT\r", missing);
+    parse("parse-two-dots", "A.B.C\r", missing);
+    parse("parse-star", "*.*\r", missing);
+    parse("parse-question", "?\r", missing);
+    parse("parse-blanks-before", "   FOO\r", missing);
+    parse("parse-long-name", "ABCDEFGHIJ.TXT\r", missing);
+    parse("parse-backslash", "@:\\A\\B\r", missing);
+    parse("parse-blank-ends", "FOO BAR\r", missing);
 }
 
 } // namespace vorni

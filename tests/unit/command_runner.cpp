@@ -203,20 +203,42 @@ TEST(CommandRunner, AnInterpreterDosCannotStartEndsTheRunWithTheProgramWhole) {
     }
 }
 
-TEST(CommandRunner, ControlBlocksComeFromTheSecondAndThirdWords) {
-    sim::Machine machine;
-    lay_out_suite(machine);
-    machine.run_function([] {
-        take_program_memory();
-        run_command(text("copy C:\\SUITE\\_TMP\\A.EXE C:X.OBJ"));
-    });
-    const sim::ProgramStart& start = machine.programs().starts().at(0);
-    const std::array<uint8_t, 16> first{3,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', 0,   0,   0,   0};
-    const std::array<uint8_t, 16> second{3,   'X', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', 'O', 'B', 'J', 0,   0,   0,   0};
-    EXPECT_EQ(start.first_block, first); // the parser stops at the backslash
-    EXPECT_EQ(start.second_block, second);
+// A block as the parser fills it: drive, 8 name and 3 extension bytes, then
+// the record fields the parser leaves at zero.
+std::array<uint8_t, 16> block(uint8_t drive, const char* name_and_extension) {
+    std::array<uint8_t, 16> bytes{};
+    bytes[0] = drive;
+    for (int i = 0; i < 11; ++i) bytes[size_t(1 + i)] = uint8_t(name_and_extension[i]);
+    return bytes;
+}
+
+struct BlocksCase {
+    const char* line;
+    std::array<uint8_t, 16> first;
+    std::array<uint8_t, 16> second;
+};
+
+TEST(CommandRunner, ControlBlocksComeFromTheSecondAndThirdWordsEachParsedOnItsOwn) {
+    const BlocksCase cases[] = {
+        {"copy C:A.EXE C:X.OBJ", block(3, "A       EXE"), block(3, "X       OBJ")},
+        // The missing third word is an empty one, not what the second left.
+        {"del C:FOO", block(3, "FOO        "), block(0, "           ")},
+        {"del Y.ZIP", block(0, "Y       ZIP"), block(0, "           ")},
+        {"del", block(0, "           "), block(0, "           ")},
+        {"del  a   b  c ", block(0, "A          "), block(0, "B          ")},
+    };
+    for (const BlocksCase& c : cases) {
+        sim::Machine machine;
+        lay_out_suite(machine);
+        machine.run_function([&] {
+            take_program_memory();
+            run_command(text(c.line));
+        });
+        SCOPED_TRACE(c.line);
+        const sim::ProgramStart& start = machine.programs().starts().at(0);
+        EXPECT_EQ(start.first_block, c.first);
+        EXPECT_EQ(start.second_block, c.second);
+    }
 }
 
 } // namespace

@@ -97,11 +97,11 @@ TEST(HandOff, TheProgramFileIsCheckedWhileTheUpgradeProgramIsWhole) {
     }
 }
 
-TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndControlBlocksAndItsCodeEndsTheProcess) {
+TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndItsCodeEndsTheProcess) {
     HandOffRun run =
         hand_off_to("C:\\SUITE\\tovrikan.exe", "C:\\SUITE\\TOVRIKAN.EXE", [](sim::Machine& m) {
             m.fs().write_file("C:\\SUITE\\TOVRIKAN.EXE", exe_file());
-            m.set_command_tail(" alpha Q:beta.txt /x");
+            m.set_command_tail(" alpha beta.txt /x");
             m.set_environment({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"});
         });
     ASSERT_TRUE(run.started) << run.result.console;
@@ -111,16 +111,54 @@ TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndControlBlocksAndItsCodeEnds
     EXPECT_EQ(start.name, "C:\\SUITE\\TOVRIKAN.EXE");
     EXPECT_TRUE(start.in_place);
     EXPECT_FALSE(start.memory_image);
-    EXPECT_EQ(start.tail, " alpha Q:beta.txt /x");
+    EXPECT_EQ(start.tail, " alpha beta.txt /x");
     EXPECT_EQ(start.environment,
               (std::vector<std::string>{"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"}));
-    const std::array<uint8_t, 16> first{0,   'A', 'L', 'P', 'H', 'A', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', 0,   0,   0,   0};
-    const std::array<uint8_t, 16> second{0,   'B', 'E', 'T', 'A', ' ', ' ', ' ',
-                                         ' ', 'T', 'X', 'T', 0,   0,   0,   0};
-    EXPECT_EQ(start.first_block, first);
-    EXPECT_EQ(start.second_block, second);
-    EXPECT_EQ(start.entry_ax, 0xFF00); // drive Q does not exist
+}
+
+// A block as the parser fills it: drive, 8 name and 3 extension bytes, then
+// the record fields the parser leaves at zero.
+std::array<uint8_t, 16> block(uint8_t drive, const char* name_and_extension) {
+    std::array<uint8_t, 16> bytes{};
+    bytes[0] = drive;
+    for (int i = 0; i < 11; ++i) bytes[size_t(1 + i)] = uint8_t(name_and_extension[i]);
+    return bytes;
+}
+
+struct BlocksCase {
+    const char* tail;
+    std::array<uint8_t, 16> first;
+    std::array<uint8_t, 16> second;
+    uint16_t entry_ax;
+};
+
+// What the parser recorded on FreeDOS gives (tests/dos/file_outcomes.txt):
+// each word parsed on its own, a drive that does not exist leaving its block
+// as the 32 zero bytes were, and AX judged from the drive bytes.
+TEST(HandOff, TheControlBlocksAndAxComeFromTheFirstTwoWordsOfTheTail) {
+    const std::array<uint8_t, 16> blank = block(0, "           ");
+    const BlocksCase cases[] = {
+        {"", blank, blank, 0},
+        {" C:FOO", block(3, "FOO        "), blank, 0},
+        {" C:", block(3, "           "), blank, 0},
+        {" X.TXT", block(0, "X       TXT"), blank, 0},
+        {"   C:FOO   C:BAR  ", block(3, "FOO        "), block(3, "BAR        "), 0},
+        {" a b c", block(0, "A          "), block(0, "B          "), 0},
+        {" Q:X.TXT C:Y.DAT", {}, block(3, "Y       DAT"), 0},
+        {" *.* ?", block(0, "???????????"), block(0, "?          "), 0},
+    };
+    for (const BlocksCase& c : cases) {
+        HandOffRun run =
+            hand_off_to("C:\\SUITE\\TOVRIKAN.EXE", "C:\\SUITE\\TOVRIKAN.EXE", [&](sim::Machine& m) {
+                m.fs().write_file("C:\\SUITE\\TOVRIKAN.EXE", exe_file());
+                m.set_command_tail(c.tail);
+            });
+        SCOPED_TRACE(c.tail);
+        ASSERT_TRUE(run.started) << run.result.console;
+        EXPECT_EQ(run.started->first_block, c.first);
+        EXPECT_EQ(run.started->second_block, c.second);
+        EXPECT_EQ(run.started->entry_ax, c.entry_ax);
+    }
 }
 
 struct NameCase {

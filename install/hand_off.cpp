@@ -16,6 +16,8 @@ namespace {
 constexpr uint16_t exe_header_bytes = 28;
 constexpr uint16_t longest_program_name = 128;
 constexpr uint16_t exe_signature = 'M' | ('Z' << 8);
+// DOS loads no more than a segment's worth of a memory image.
+constexpr uint32_t memory_image_load_at_most = 0x1000;
 
 // Words of the header, by their byte offset / 2.
 enum HeaderWord : uint8_t {
@@ -63,6 +65,15 @@ uint32_t exe_need_paragraphs(const uint16_t* w) {
     return need < 0 ? 0 : uint32_t(need);
 }
 
+// Paragraphs DOS writes when it loads an EXE: its whole pages after the
+// header (DOS reads the last page whole), no more than the file holds.
+uint32_t exe_load_paragraphs(const uint16_t* w, uint32_t size_paragraphs) {
+    const uint32_t whole_pages = uint32_t(w[pages]) * 32;
+    const uint32_t load = whole_pages < size_paragraphs ? whole_pages
+                                                               : size_paragraphs;
+    return load > w[header_paragraphs] ? load - w[header_paragraphs] : 0;
+}
+
 // Opens, tests and measures the main program, then closes it again.
 void inspect_program_file(Text name, MainProgram& program) {
     DosResult<FileHandle> opened =
@@ -87,8 +98,15 @@ void inspect_program_file(Text name, MainProgram& program) {
     DosResult<uint32_t> size = act([&] { return dos_seek(handle, SeekOrigin::end, 0); });
     if (!size.ok()) program_file_refused(size.error);
     program.size_paragraphs = (size.value + 15) / 16;
-    program.need_paragraphs =
-        program.is_exe ? exe_need_paragraphs(program.header_words) : program.size_paragraphs + 1;
+    if (program.is_exe) {
+        program.need_paragraphs = exe_need_paragraphs(program.header_words);
+        program.load_paragraphs = exe_load_paragraphs(program.header_words, program.size_paragraphs);
+    } else {
+        program.need_paragraphs = program.size_paragraphs + 1;
+        program.load_paragraphs = program.size_paragraphs < memory_image_load_at_most
+                                      ? program.size_paragraphs
+                                      : memory_image_load_at_most;
+    }
     act([&] { (void)dos_close(handle); });
 }
 
@@ -113,7 +131,7 @@ void hand_off(Text path) {
     give_back_free_memory();
     restore_ctrl_break();
     close_down(EndKind::hand_off);
-    restore_ctrl_c_vector();
+    restore_process_vectors();
     prepare_control_blocks(program);
     replace_program(program);
 }

@@ -12,6 +12,7 @@ struct FarPointer {
 
 inline constexpr uint8_t vector_divide_error = 0x00;
 inline constexpr uint8_t vector_overflow = 0x04;
+inline constexpr uint8_t vector_terminate = 0x22;
 inline constexpr uint8_t vector_ctrl_c = 0x23;
 inline constexpr uint8_t vector_critical_error = 0x24;
 

@@ -49,6 +49,9 @@ struct MainProgram {
     uint16_t header_words[14]; // those 28 bytes, when is_exe
     uint32_t need_paragraphs;  // memory the image needs, without the PSP
     uint32_t size_paragraphs;  // the file's size, rounded up
+    // What DOS writes of the file when it loads it (an EXE's whole pages
+    // after the header, at most the file's rest; a memory image's bytes).
+    uint32_t load_paragraphs;
     // The default control blocks for PSP:5Ch and 6Ch, parsed from the first
     // and second word of the command tail, and AX on entry (AL, AH FFh for an
     // invalid drive in the first, second block).
@@ -56,6 +59,26 @@ struct MainProgram {
     FileControlBlock second_block;
     uint16_t entry_ax;
 };
+
+// The loader waits at the top of the process's block while DOS loads the
+// main program: its code, messages and fixed data, the program's name, and a
+// stack for the DOS call. It must lie above all that the load writes.
+inline constexpr uint16_t loader_fixed_bytes = 256;
+inline constexpr uint16_t loader_stack_bytes = 128;
+constexpr uint16_t loader_paragraphs(const MainProgram& program) {
+    uint16_t name_bytes = 1;
+    while (program.full_name[name_bytes - 1] != 0) ++name_bytes;
+    return uint16_t((loader_fixed_bytes + name_bytes + loader_stack_bytes + 15) / 16);
+}
+
+// Whether the main program fits a process block of `block_paragraphs` (from
+// the PSP): its process header with its memory need, and the loader above the
+// process header and what DOS writes of the image.
+constexpr bool main_program_fits(const MainProgram& program, uint32_t block_paragraphs) {
+    constexpr uint32_t psp_paragraphs = 16;
+    return block_paragraphs >= psp_paragraphs + program.need_paragraphs &&
+           block_paragraphs >= psp_paragraphs + program.load_paragraphs + loader_paragraphs(program);
+}
 
 // Replaces this program by the main program inside the same process: sets up
 // its environment block, handle table, command tail, control blocks, DTA and

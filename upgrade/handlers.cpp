@@ -10,6 +10,7 @@ namespace {
 struct StartVectors {
     bool ctrl_c_replaced;
     bool handlers_replaced;
+    FarPointer terminate;
     FarPointer ctrl_c;
     FarPointer divide_error;
     FarPointer overflow;
@@ -21,6 +22,7 @@ VORNI_PROGRAM_STATE StartVectors found;
 } // namespace
 
 void replace_ctrl_c_handler() {
+    found.terminate = dos_get_vector(vector_terminate);
     found.ctrl_c = dos_get_vector(vector_ctrl_c);
     found.ctrl_c_replaced = true;
     dos_set_vector(vector_ctrl_c, own_handler(OwnHandler::ctrl_c));
@@ -47,8 +49,10 @@ void restore_start_vectors() {
     dos_set_vector(vector_critical_error, found.critical_error);
 }
 
-void restore_ctrl_c_vector() {
-    if (found.ctrl_c_replaced) dos_set_vector(vector_ctrl_c, found.ctrl_c);
+void restore_process_vectors() {
+    if (!found.ctrl_c_replaced) return;
+    dos_set_vector(vector_terminate, found.terminate);
+    dos_set_vector(vector_ctrl_c, found.ctrl_c);
 }
 
 void record_ctrl_break_and_switch_off() {

@@ -4,7 +4,8 @@
 
 namespace vorni {
 
-// Replaces the Ctrl+C handler by one that does nothing, keeping DOS's.
+// Records the terminate-address (22h) and Ctrl+C (23h) vectors found at
+// start and replaces the Ctrl+C handler by one that does nothing.
 void replace_ctrl_c_handler();
 // Records the divide-error, overflow and critical-error vectors found at
 // start and puts in the program's own handlers.
@@ -15,9 +16,11 @@ void install_own_handlers();
 // Puts back the divide-error, overflow and critical-error vectors found at
 // start, if the program had replaced them.
 void restore_start_vectors();
-// Puts back the Ctrl+C vector found at start (the hand-off; at any other end
-// DOS restores it when the process ends).
-void restore_ctrl_c_vector();
+// Puts back the terminate-address and Ctrl+C vectors found at start (the
+// hand-off; at any other end DOS restores both when the process ends). Each
+// command run as a child leaves 22h at the return address inside this
+// program.
+void restore_process_vectors();
 
 // Records DOS's Ctrl-Break checking setting and switches checking off.
 void record_ctrl_break_and_switch_off();

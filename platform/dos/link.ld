@@ -41,3 +41,7 @@ SECTIONS
 
 ASSERT(SIZEOF(.linker_tables) == 0, "VORNI040 needs no GOT, PLT or dynamic relocations")
 ASSERT(vorni_clear_end < 0x10000, "VORNI040 does not fit into one 64 KB segment")
+/* The hand-off's loader: its code and messages, then its data, in the room
+ * programs.h reserves for them (loader.cpp). */
+ASSERT(!DEFINED(vorni_loader_start) || vorni_loader_data - vorni_loader_start <= 236,
+       "the hand-off's loader outgrows loader_fixed_bytes")

@@ -4,9 +4,12 @@
 // load the main program over the upgrade program (INT 21h AX=4B03h, load
 // overlay) at PSP+10h and starts it with the registers a DOS start gives.
 //
-// The loader's code is position independent: it runs with CS = DS = SS = its
-// own segment and finds its data (LoaderData, copied right behind the code)
-// and its stack (above the data, up to the end of the block) by offsets.
+// The loader lies above all that the load writes: DOS returns from the call
+// into it, and its messages, data and stack must still be there. It is
+// entered at its INT 21h with the call's registers set (AX=4B03h, DS:DX the
+// name, ES:BX the parameter block) and CS = DS = ES = SS = its own segment;
+// its code is position independent and finds its data (LoaderData, copied
+// right behind the code, the name last) and its stack top by offsets.
 #include <cstddef>
 
 #include "core/bytes.h"
@@ -18,72 +21,69 @@
 extern "C" {
 extern const uint8_t vorni_loader_start[];
 extern const uint8_t vorni_loader_data[];
+extern const char vorni_loader_message_start[];
 extern const char vorni_loader_no_memory_text[];
 }
 
 // The data offsets below are LoaderData's (static_asserts further down).
 #define VORNI_LOADER_DATA "(vorni_loader_data - vorni_loader_start)"
+#define VORNI_LOADER_TEXT(label) "$(" label " - vorni_loader_start)"
 asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     ".code16\n"
     ".globl vorni_loader_start\n"
     "vorni_loader_start:\n"
-    "    movw %cs, %ax\n"
-    "    movw %ax, %ds\n"
-    "    movw %ax, %es\n"
-    "    cli\n"
-    "    movw %ax, %ss\n"
-    "    movw " VORNI_LOADER_DATA "+16, %sp\n"
-    "    sti\n"
-    "    movw $" VORNI_LOADER_DATA "+20, %dx\n"
-    "    movw $" VORNI_LOADER_DATA ", %bx\n"
-    "    movw $0x4B03, %ax\n"
     "    int $0x21\n"
     // DOS 2 may have changed every register but CS:IP; the carry stays.
     "    movw %cs, %bx\n"
     "    movw %bx, %ds\n"
-    "    cli\n"
     "    movw %bx, %ss\n"
     "    movw " VORNI_LOADER_DATA "+16, %sp\n"
-    "    sti\n"
     "    jc 3f\n"
-    "    movw " VORNI_LOADER_DATA "+14, %bx\n"
-    "    cmpb $0, " VORNI_LOADER_DATA "+18\n"
-    "    je 1f\n"
-    "    movw " VORNI_LOADER_DATA "+10, %es\n"
-    "    movw " VORNI_LOADER_DATA "+8, %di\n"
-    "    movw $0, %es:(%di)\n"
-    "1:  movw " VORNI_LOADER_DATA "+12, %ax\n"
-    "    cli\n"
+    "    movw " VORNI_LOADER_DATA "+12, %ax\n"
     "    movw " VORNI_LOADER_DATA "+10, %ss\n"
     "    movw " VORNI_LOADER_DATA "+8, %sp\n"
-    "    sti\n"
+    "    cmpb $0, " VORNI_LOADER_DATA "+18\n"
+    "    je 1f\n"
+    "    pushw $0\n"
+    "1:  movw " VORNI_LOADER_DATA "+14, %bx\n"
     "    movw %bx, %es\n"
     "    movw %bx, %ds\n"
     "    ljmpw *%cs:" VORNI_LOADER_DATA "+4\n"
-    "3:  movw $(vorni_loader_no_memory_text - vorni_loader_start), %dx\n"
+    // The message: the common start, then the part the error code chooses.
+    "3:  movw " VORNI_LOADER_TEXT("vorni_loader_no_memory_text") ", %dx\n"
     "    cmpw $1, %ax\n"
     "    je 4f\n"
     "    cmpw $11, %ax\n"
     "    je 4f\n"
     "    cmpw $10, %ax\n"
     "    jne 5f\n"
-    "    movw $(2f - vorni_loader_start), %dx\n"
+    "    movw " VORNI_LOADER_TEXT("7f") ", %dx\n"
     "    jmp 5f\n"
-    "4:  movw $(6f - vorni_loader_start), %dx\n"
-    "5:  movb $0x09, %ah\n"
+    "4:  movw " VORNI_LOADER_TEXT("6f") ", %dx\n"
+    "5:  pushw %dx\n"
+    "    movw " VORNI_LOADER_TEXT("vorni_loader_message_start") ", %dx\n"
+    "    movb $0x09, %ah\n"
+    "    int $0x21\n"
+    "    popw %dx\n"
+    "    movb $0x09, %ah\n"
     "    int $0x21\n"
     "    movw $0x4CFF, %ax\n"
     "    int $0x21\n"
+    ".globl vorni_loader_message_start\n"
+    "vorni_loader_message_start:\n"
+    "    .ascii \"\\r\\nrun-time error R600$\"\n"
     ".globl vorni_loader_no_memory_text\n"
     "vorni_loader_no_memory_text:\n"
-    "    .ascii \"\\r\\nrun-time error R6005\\r\\n- not enough memory on exec\\r\\n$\"\n"
-    "6:  .ascii \"\\r\\nrun-time error R6006\\r\\n- bad format on exec\\r\\n$\"\n"
-    "2:  .ascii \"\\r\\nrun-time error R6007\\r\\n- bad environment on exec\\r\\n$\"\n"
+    "    .ascii \"5\\r\\n- not enough memory on exec\\r\\n$\"\n"
+    "6:  .ascii \"6\\r\\n- bad format on exec\\r\\n$\"\n"
+    "7:  .ascii \"7\\r\\n- bad environment on exec\\r\\n$\"\n"
     "    .balign 2\n"
     ".globl vorni_loader_data\n"
     "vorni_loader_data:\n"
+
     ".code16gcc\n"
     ".text\n");
+#undef VORNI_LOADER_TEXT
 #undef VORNI_LOADER_DATA
 
 namespace vorni {
@@ -97,7 +97,8 @@ using dos::set_far_byte;
 using dos::set_far_word;
 
 namespace {
-// What the loader reads, at the offsets its code uses.
+// What the loader reads, at the offsets its code uses; the ASCIIZ program name
+// follows it.
 struct LoaderData {
     uint16_t load_segment; // the load-overlay parameter block: where,
     uint16_t relocation;   // and the segment the image is relocated to
@@ -107,10 +108,9 @@ struct LoaderData {
     uint16_t entry_ss;
     uint16_t entry_ax; // AL, AH: FFh for an invalid drive in the FCBs
     uint16_t psp;
-    uint16_t stack_top;      // the loader's own stack, at the end of the block
+    uint16_t stack_top;      // the loader's own stack, at the end of its room
     uint8_t store_zero_word; // a memory image finds a zero word at SS:SP
     uint8_t unused;
-    char name[132]; // ASCIIZ full program name
 } __attribute__((packed));
 static_assert(offsetof(LoaderData, entry_ip) == 4);
 static_assert(offsetof(LoaderData, entry_sp) == 8);
@@ -119,9 +119,11 @@ static_assert(offsetof(LoaderData, entry_ax) == 12);
 static_assert(offsetof(LoaderData, psp) == 14);
 static_assert(offsetof(LoaderData, stack_top) == 16);
 static_assert(offsetof(LoaderData, store_zero_word) == 18);
-static_assert(offsetof(LoaderData, name) == 20);
+static_assert(sizeof(LoaderData) == 20);
+// The code and messages with LoaderData in loader_fixed_bytes: link.ld checks
+// the code's 236 bytes at most.
+static_assert(loader_fixed_bytes - sizeof(LoaderData) == 236);
 
-constexpr uint16_t loader_stack_bytes = 256;
 constexpr uint16_t psp_paragraphs = 16;
 constexpr uint16_t psp_memory_top = 0x02;
 constexpr uint16_t psp_environment = 0x2C;
@@ -129,6 +131,8 @@ constexpr uint16_t psp_first_fcb = 0x5C;
 constexpr uint16_t psp_second_fcb = 0x6C;
 constexpr uint16_t psp_dta = 0x80;
 constexpr uint16_t fcb_bytes = 16;
+constexpr uint16_t arena_name = 8;
+constexpr uint16_t arena_name_bytes = 8;
 constexpr uint16_t dos2_reserved_paragraphs = 0x281;
 constexpr uint16_t handle_table_entries = 20;
 constexpr uint8_t exit_arena_damaged = 7;
@@ -147,14 +151,23 @@ MemoryBlock block_at(uint16_t arena_segment) {
                        far_word(arena_segment, 3)};
 }
 
+bool is_arena_header(MemoryBlock block) {
+    return block.type == 'M' || block.type == 'Z';
+}
+
 [[noreturn]] void end_process(uint8_t code) {
     dos_end_process(code);
 }
 
-[[noreturn]] void not_enough_memory() {
+void write_dollar_text(const char* text) {
     dos::Registers r = registers_with(0x0900);
-    r.dx = dos::offset_of(vorni_loader_no_memory_text);
+    r.dx = dos::offset_of(text);
     call_dos(r);
+}
+
+[[noreturn]] void not_enough_memory() {
+    write_dollar_text(vorni_loader_message_start);
+    write_dollar_text(vorni_loader_no_memory_text);
     end_process(exit_failed);
 }
 
@@ -167,14 +180,16 @@ void check_memory_chain() {
 }
 
 // The memory the process can use: its own block and the blocks after it
-// that are its own or free, up to another program's block or the chain's
-// end (the arena headers between them count as well).
-uint32_t usable_paragraphs(uint16_t psp, DosVersion version) {
+// that are its own or free, up to another program's block, the environment
+// block that stays, or the chain's end (the arena headers between them count
+// as well).
+uint32_t usable_paragraphs(uint16_t psp, uint16_t kept_environment, DosVersion version) {
     uint32_t total = 0;
     uint16_t arena = static_cast<uint16_t>(psp - 1);
     for (bool first = true;; first = false) {
         MemoryBlock block = block_at(arena);
         if (block.owner != psp && block.owner != 0) break;
+        if (uint16_t(arena + 1) == kept_environment) break;
         total += block.paragraphs + (first ? 0 : 1);
         if (block.type != 'M') break;
         arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
@@ -200,19 +215,30 @@ uint16_t environment_strings_bytes(uint16_t environment) {
     return static_cast<uint16_t>(offset + 1);
 }
 
-struct EnvironmentSize {
+// The new environment: the strings, and from DOS 3 on the word after them
+// and the full program name, which the program finds as its own name. It
+// goes where a direct start's would, into the old block, when that block is
+// the process's own and holds it: the strings and the word are already there.
+// Else the old block is freed and the new one placed above the room the
+// program takes.
+struct EnvironmentPlan {
+    uint16_t old_segment;
     uint16_t strings_bytes;
     uint16_t paragraphs;
+    bool in_place;
 };
 
-// The new environment: the strings, and from DOS 3 on the word after them
-// and the full program name, which the program finds as its own name.
-EnvironmentSize new_environment_size(uint16_t old_environment, const MainProgram& program,
-                                     DosVersion version) {
-    uint16_t strings = environment_strings_bytes(old_environment);
-    uint16_t tail =
+EnvironmentPlan plan_environment(uint16_t psp, const MainProgram& program, DosVersion version) {
+    EnvironmentPlan plan{};
+    plan.old_segment = far_word(psp, psp_environment);
+    plan.strings_bytes = environment_strings_bytes(plan.old_segment);
+    const uint16_t name_part =
         version.major >= 3 ? static_cast<uint16_t>(2 + name_bytes(program.full_name)) : 0;
-    return EnvironmentSize{strings, static_cast<uint16_t>((strings + tail + 15) / 16)};
+    const uint32_t bytes = uint32_t(plan.strings_bytes) + name_part;
+    plan.paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
+    const MemoryBlock old = block_at(static_cast<uint16_t>(plan.old_segment - 1));
+    plan.in_place = is_arena_header(old) && old.owner == psp && old.paragraphs >= plan.paragraphs;
+    return plan;
 }
 
 DosResult<uint16_t> resize(uint16_t block, uint16_t paragraphs) {
@@ -231,29 +257,34 @@ uint16_t grow_fully(uint16_t block) {
     return all.value;
 }
 
-// Makes the new environment block and points the process header at it. It
-// is placed above the room the program will take: the process's block is
-// grown first, so that DOS puts the new block right behind it.
-uint16_t new_environment(uint16_t psp, const MainProgram& program, DosVersion version,
-                         EnvironmentSize size) {
-    uint16_t old_environment = far_word(psp, psp_environment);
+// A block of its own for the environment, placed above the room the program
+// takes: the process's block is grown first and shrunk by the block's size,
+// so that DOS puts it right behind (or into a hole below that fits it).
+uint16_t separate_environment(uint16_t psp, const EnvironmentPlan& plan) {
+    dos::Registers f = registers_with(0x4900);
+    f.es = plan.old_segment;
+    call_dos(f);
     DosResult<uint16_t> all = resize(psp, largest_request);
-    if (!all.ok() && all.value > size.paragraphs + 1)
-        (void)resize(psp, static_cast<uint16_t>(all.value - size.paragraphs - 1));
+    if (!all.ok() && all.value > plan.paragraphs + 1)
+        (void)resize(psp, static_cast<uint16_t>(all.value - plan.paragraphs - 1));
     dos::Registers r = registers_with(0x4800);
-    r.bx = size.paragraphs;
+    r.bx = plan.paragraphs;
     if (call_dos(r)) end_process(exit_does_not_fit);
-    uint16_t environment = r.ax;
-
-    const uint16_t strings = size.strings_bytes;
-    for (uint16_t i = 0; i < strings; ++i)
-        set_far_byte(environment, i, far_byte(old_environment, i));
-    if (version.major >= 3) {
-        set_far_word(environment, strings, far_word(old_environment, strings));
-        dos::copy_to_far(environment, static_cast<uint16_t>(strings + 2), program.full_name,
-                         name_bytes(program.full_name));
-    }
+    const uint16_t environment = r.ax;
+    for (uint16_t i = 0; i < plan.strings_bytes + 2; ++i)
+        set_far_byte(environment, i, far_byte(plan.old_segment, i));
     set_far_word(psp, psp_environment, environment);
+    return environment;
+}
+
+// Fills the new environment (the program's name, from DOS 3 on) and points
+// the process header at it.
+uint16_t new_environment(uint16_t psp, const MainProgram& program, DosVersion version,
+                         const EnvironmentPlan& plan) {
+    const uint16_t environment = plan.in_place ? plan.old_segment : separate_environment(psp, plan);
+    if (version.major >= 3)
+        dos::copy_to_far(environment, static_cast<uint16_t>(plan.strings_bytes + 2),
+                         program.full_name, name_bytes(program.full_name));
     return environment;
 }
 
@@ -287,14 +318,29 @@ void free_other_blocks(uint16_t psp, uint16_t environment) {
     }
 }
 
+// From DOS 4 on a block's arena header carries its program's name: the last
+// part of the full name up to its extension, at most 8 characters, the rest
+// zero, as DOS writes it when it starts a program.
+void name_process_block(uint16_t psp, const MainProgram& program) {
+    const char* last_part = program.full_name;
+    for (const char* p = program.full_name; *p; ++p)
+        if (*p == '\\' || *p == ':') last_part = p + 1;
+    bool ended = false;
+    for (uint16_t i = 0; i < arena_name_bytes; ++i) {
+        ended = ended || last_part[i] == 0 || last_part[i] == '.';
+        set_far_byte(static_cast<uint16_t>(psp - 1), static_cast<uint16_t>(arena_name + i),
+                     ended ? 0 : uint8_t(last_part[i]));
+    }
+}
+
 LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader_segment,
-                       uint16_t loader_paragraphs) {
+                       uint16_t loader_bytes) {
     LoaderData data{};
     const uint16_t load_segment = static_cast<uint16_t>(psp + psp_paragraphs);
     data.load_segment = load_segment;
     data.relocation = load_segment;
     data.psp = psp;
-    data.stack_top = static_cast<uint16_t>(loader_paragraphs * 16);
+    data.stack_top = loader_bytes;
     data.entry_ax = program.entry_ax;
     if (program.is_exe) {
         data.entry_ss = static_cast<uint16_t>(program.header_words[7] + load_segment);
@@ -302,14 +348,14 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
         data.entry_ip = program.header_words[10];
         data.entry_cs = static_cast<uint16_t>(program.header_words[11] + load_segment);
     } else {
+        // The loader pushes the zero word: SP ends 2 bytes below this.
         uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
         data.entry_ss = psp;
         data.entry_cs = psp;
         data.entry_ip = 0x100;
-        data.entry_sp = below_loader_bytes >= 0x10000 ? 0xFFFE : uint16_t(below_loader_bytes - 2);
+        data.entry_sp = below_loader_bytes >= 0x10000 ? 0 : uint16_t(below_loader_bytes);
         data.store_zero_word = 1;
     }
-    copy_bytes(data.name, program.full_name, name_bytes(program.full_name));
     return data;
 }
 
@@ -323,45 +369,57 @@ void prepare_process_header(const MainProgram& program, uint16_t psp) {
     dos::copy_to_far(psp, psp_first_fcb, program.first_block.bytes, fcb_bytes);
     dos::copy_to_far(psp, psp_second_fcb, program.second_block.bytes, fcb_bytes);
 }
+
+// Enters the loader at its INT 21h with the load-overlay call's registers.
+[[noreturn]] void enter_loader(uint16_t loader_segment, uint16_t stack_top) {
+    asm volatile("movw %w0, %%ds\n\t"
+                 "movw %w0, %%es\n\t"
+                 "movw %w0, %%ss\n\t"
+                 "movw %w1, %%sp\n\t"
+                 "pushw %w0\n\t"
+                 "pushw $0\n\t"
+                 "lretw"
+                 :
+                 : "c"(loader_segment), "S"(stack_top), "a"(0x4B03),
+                   "b"(uint16_t(vorni_loader_data - vorni_loader_start)),
+                   "d"(uint16_t(vorni_loader_data - vorni_loader_start + sizeof(LoaderData))));
+    __builtin_unreachable();
+}
 } // namespace
+
+static_assert(loader_paragraphs(MainProgram{}) * 16 >= loader_fixed_bytes + loader_stack_bytes);
 
 void replace_program(const MainProgram& program) {
     const uint16_t psp = own_segment();
     const DosVersion version = dos_version();
     check_memory_chain();
-    uint32_t usable = usable_paragraphs(psp, version);
-
-    EnvironmentSize size = new_environment_size(far_word(psp, psp_environment), program, version);
-    if (usable < uint32_t(size.paragraphs) + 2 ||
-        usable - size.paragraphs - 2 < program.need_paragraphs + psp_paragraphs)
+    const EnvironmentPlan plan = plan_environment(psp, program, version);
+    uint32_t usable = usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version);
+    const uint32_t environment_cost = plan.in_place ? 0 : uint32_t(plan.paragraphs) + 1;
+    if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         end_process(exit_does_not_fit);
 
-    uint16_t environment = new_environment(psp, program, version, size);
+    uint16_t environment = new_environment(psp, program, version, plan);
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
     free_other_blocks(psp, environment);
 
     const uint16_t code_bytes = static_cast<uint16_t>(vorni_loader_data - vorni_loader_start);
-    const uint16_t loader_paragraphs =
-        static_cast<uint16_t>((code_bytes + sizeof(LoaderData) + loader_stack_bytes + 15) / 16);
+    const uint16_t room = loader_paragraphs(program);
     uint16_t block_paragraphs = grow_fully(psp);
-    if (block_paragraphs < loader_paragraphs) not_enough_memory();
+    if (block_paragraphs < room) not_enough_memory();
+    if (version.major >= 4) name_process_block(psp, program);
 
-    const uint16_t loader_segment =
-        static_cast<uint16_t>(psp + block_paragraphs - loader_paragraphs);
-    LoaderData data = loader_data(program, psp, loader_segment, loader_paragraphs);
+    const uint16_t loader_segment = static_cast<uint16_t>(psp + block_paragraphs - room);
+    LoaderData data = loader_data(program, psp, loader_segment, uint16_t(room * 16));
     dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes);
     dos::copy_to_far(loader_segment, code_bytes, &data, sizeof data);
+    dos::copy_to_far(loader_segment, static_cast<uint16_t>(code_bytes + sizeof data),
+                     program.full_name, name_bytes(program.full_name));
     // The process header's top of memory follows the grown block, as DOS
     // sets it for a program it starts.
     set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));
     prepare_process_header(program, psp);
-
-    asm volatile("pushw %w0\n\t"
-                 "pushw $0\n\t"
-                 "lretw"
-                 :
-                 : "r"(loader_segment));
-    __builtin_unreachable();
+    enter_loader(loader_segment, uint16_t(room * 16));
 }
 
 } // namespace vorni

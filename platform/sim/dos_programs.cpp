@@ -21,6 +21,9 @@ namespace {
 // resident and transient parts take about this much).
 constexpr uint16_t interpreter_paragraphs = 0x0180;
 constexpr uint16_t psp_paragraphs = 16;
+// Where a child's return lands in this program: DOS points vector 22h at it
+// when it starts the child, and the child's end leaves it there.
+constexpr uint16_t exec_return_offset = 0x0F00;
 
 // The environment block's bytes: the strings, the empty string, and from
 // DOS 3 on the count word and `program_name`.
@@ -186,6 +189,7 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
     start.image = found.bytes.value_or("");
     machine.programs().record_start(start);
     machine.keyboard_sim().program_started(machine);
+    machine.set_vector(0x22, FarPointer{exec_return_offset, memory.program_segment()});
     (void)(*registered)(machine, start);
 
     (void)memory.free(program_block.value.segment);
@@ -200,14 +204,18 @@ void replace_program(const MainProgram& program) {
     // A damaged chain shows in the question about the largest block.
     if (dos_allocate(0xFFFF).error == DosError::arena_trashed) dos_end_process(7);
 
+    // The new environment goes into the old block when it holds it, as a
+    // direct start's would; else into a block of its own above the program.
     Found found = find_program(machine, program.full_name);
     const std::string environment = environment_block(machine, found.full_name);
-    const uint32_t usable =
-        uint32_t(memory.paragraphs_of(memory.program_segment())) + memory.largest_free();
     const uint32_t environment_paragraphs = paragraphs_for(environment.size());
-    if (usable < environment_paragraphs + 2 ||
-        usable - environment_paragraphs - 2 < program.need_paragraphs + psp_paragraphs)
+    const bool in_place =
+        environment_paragraphs <= memory.paragraphs_of(memory.environment_segment());
+    const uint32_t usable = memory.growable_paragraphs(memory.program_segment());
+    const uint32_t environment_cost = in_place ? 0 : environment_paragraphs + 1;
+    if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         dos_end_process(8);
+    const uint32_t block = usable - environment_cost;
 
     ServiceCall call(ServiceId::execute, "AL=03h " + quoted(program.full_name));
     if (std::optional<DosError> injected = call.injected()) {
@@ -232,9 +240,7 @@ void replace_program(const MainProgram& program) {
     start.first_block = block_bytes(program.first_block);
     start.second_block = block_bytes(program.second_block);
     start.entry_ax = program.entry_ax;
-    start.free_paragraphs = uint16_t(usable - environment_paragraphs - 1 > 0xFFFF
-                                         ? 0xFFFF
-                                         : usable - environment_paragraphs - 1);
+    start.free_paragraphs = uint16_t(block);
     start.memory_image = !program.is_exe;
     start.in_place = true;
     start.image = found.bytes.value_or("");

@@ -29,6 +29,16 @@ uint16_t MemoryArena::largest_free() const {
     return largest;
 }
 
+uint16_t MemoryArena::growable_paragraphs(Segment block) const {
+    auto held = std::find_if(blocks_.begin(), blocks_.end(),
+                             [&](const MemoryBlock& b) { return b.segment == block; });
+    if (held == blocks_.end()) return 0;
+    uint32_t available = held->paragraphs;
+    for (auto next = held + 1; next != blocks_.end() && next->free; ++next)
+        available += 1u + next->paragraphs;
+    return uint16_t(std::min<uint32_t>(available, 0xFFFF));
+}
+
 void MemoryArena::merge_free_neighbours() {
     for (size_t i = 0; i + 1 < blocks_.size();) {
         if (blocks_[i].free && blocks_[i + 1].free) {

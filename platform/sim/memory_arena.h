@@ -40,6 +40,9 @@ class MemoryArena {
     uint16_t paragraphs_of(Segment block) const;
     // The largest free block.
     uint16_t largest_free() const;
+    // The size `block` would have grown to the most: itself and the free
+    // blocks right behind it with their control blocks, within 64K-1.
+    uint16_t growable_paragraphs(Segment block) const;
 
   private:
     void merge_free_neighbours();

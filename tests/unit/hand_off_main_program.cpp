@@ -187,6 +187,61 @@ TEST(HandOff, ANameWithoutExtensionGetsExeAndAFileWithoutMzIsAMemoryImage) {
     }
 }
 
+// An EXE whose load module is `load` paragraphs (the file holds them all,
+// after a 2-paragraph header) and which asks for `min_extra` more.
+std::string exe_of(uint32_t load, uint16_t min_extra) {
+    const uint32_t bytes = 32 + load * 16;
+    std::string file = "MZ";
+    for (uint16_t word : {uint16_t(bytes % 512), uint16_t((bytes + 511) / 512), uint16_t(0),
+                          uint16_t(2), min_extra, uint16_t(0xFFFF), uint16_t(0), uint16_t(0x100),
+                          uint16_t(0), uint16_t(0), uint16_t(0), uint16_t(0x1C), uint16_t(0)}) {
+        file += char(word & 0xFF);
+        file += char(word >> 8);
+    }
+    file += std::string(4, '\0');
+    return file + std::string(load * 16, '\x90');
+}
+
+struct FitCase {
+    const char* what;
+    std::function<std::string(uint32_t block)> file; // of the block a direct start gets
+    int exit_code;
+};
+
+// The main program gets the block a direct start would get (the new
+// environment takes the old one's place), and starts when it fits that block
+// with the loader above its image; else the process ends with exit code 8.
+TEST(HandOff, TheMainProgramGetsTheMemoryOfADirectStartAndWhatDoesNotFitEndsWithCode8) {
+    // Just over 64 KB, so that a memory image can reach the top.
+    constexpr uint32_t direct_block = 0x1010;
+    const FitCase cases[] = {
+        {"EXE filling the block, its own stack room above the image",
+         [](uint32_t block) { return exe_of(block - 16 - 0x40, 0x40); }, 9},
+        {"EXE one paragraph over", [](uint32_t block) { return exe_of(block - 16 - 0x40, 0x41); },
+         8},
+        {"EXE whose image alone fills the block: no room for the loader",
+         [](uint32_t block) { return exe_of(block - 16, 0); }, 8},
+        {"memory image far below the top",
+         [](uint32_t) { return std::string("\xB8\x09\x4C\xCD\x21") + std::string(0x8000, 0); }, 9},
+        {"memory image up to the top: no room for the loader",
+         [](uint32_t block) { return std::string(size_t(block - 16 - 1) * 16, '\x90'); }, 8},
+    };
+    for (const FitCase& c : cases) {
+        HandOffRun run =
+            hand_off_to("C:\\SUITE\\PROG.COM", "C:\\SUITE\\PROG.COM", [&](sim::Machine& m) {
+                m.set_memory_top(Segment(m.memory().program_segment() + direct_block));
+                m.fs().write_file("C:\\SUITE\\PROG.COM", c.file(direct_block));
+            });
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run.result.exit_code, c.exit_code) << run.result.console;
+        EXPECT_EQ(run.result.console, "");
+        if (c.exit_code == 9) {
+            ASSERT_TRUE(run.started);
+            EXPECT_EQ(run.started->free_paragraphs, direct_block);
+        }
+    }
+}
+
 struct LateCase {
     const char* what;
     std::function<void(sim::Machine&)> prepare;

@@ -17,7 +17,7 @@ struct MainProgramSaw {
     sim::ProgramStart start;
     uint8_t video_mode;
     bool ctrl_break_checking;
-    std::vector<FarPointer> vectors; // 00h, 04h, 23h, 24h
+    std::vector<FarPointer> vectors; // 00h, 04h, 22h, 23h, 24h
     bool own_file_there;
     bool version_file_there;
 };
@@ -49,7 +49,8 @@ WholeRun run_upgrade(const std::string& cwd) {
         run.saw = MainProgramSaw{start,
                                  m.vga().mode(),
                                  m.ctrl_break_checking(),
-                                 {m.vector(0x00), m.vector(0x04), m.vector(0x23), m.vector(0x24)},
+                                 {m.vector(0x00), m.vector(0x04), m.vector(0x22), m.vector(0x23),
+                                  m.vector(0x24)},
                                  m.fs().exists(cwd + "\\VORNI040.EXE"),
                                  m.fs().exists("C:\\SUITE\\_TMP\\VORNIVRS.TMP")};
         return uint8_t(3);
@@ -78,6 +79,7 @@ TEST(WholeRun, EndsInTheMainProgramWithTheMachineAsItWasFound) {
     EXPECT_TRUE(saw.ctrl_break_checking);
     EXPECT_EQ(saw.vectors, (std::vector<FarPointer>{sim::Machine::default_vector(0x00),
                                                     sim::Machine::default_vector(0x04),
+                                                    sim::Machine::default_vector(0x22),
                                                     sim::Machine::default_vector(0x23),
                                                     sim::Machine::default_vector(0x24)}));
     EXPECT_FALSE(saw.own_file_there);

@@ -1,7 +1,8 @@
 // CMDPROBE.EXE: a stand-in command interpreter. Named by COMSPEC, it appends
-// one line per start to \CMDPROBE.TXT on the current drive (or the file
-// PROBE_LOG names): the memory it got (paragraphs), then its command tail
-// as received. Then it hands the same tail to the real interpreter
+// to \CMDPROBE.TXT on the current drive (or the file PROBE_LOG names) one
+// line per start, the memory it got (paragraphs) and its command tail as
+// received, then its control blocks and AX on entry, one a line (see
+// probe_log.h). Then it hands the same tail to the real interpreter
 // (PROBE_COMSPEC, default Z:\COMMAND.COM) with its memory given back, and
 // ends with exit code 0. With PROBE_WAIT set it first waits for a key, silently.
 #include <cstdint>
@@ -23,6 +24,7 @@ void log_start(const char* log_name, const CommandTail& tail) {
     log.bytes(tail.bytes + 1, tail.bytes[0] < 126 ? tail.bytes[0] : 126);
     log.text("]");
     log.line_end();
+    probe::report_control_blocks(log);
 }
 } // namespace
 

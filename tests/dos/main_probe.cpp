@@ -2,55 +2,26 @@
 // \MAINPROB.TXT on the current drive (or the file PROBE_LOG names) what it
 // was started with: the command tail, both default control blocks, AX on
 // entry, its own name from the end of the environment, the environment
-// strings, the memory it got (paragraphs) and the video mode; then it ends
-// with the exit code PROBE_EXIT gives (decimal, default 0). With PROBE_SHOW
-// set the same lines go to standard output; with PROBE_WAIT set it then
-// waits for a key.
+// strings, the memory it got (paragraphs) and the video mode; with
+// PROBE_MACHINE set, the whole machine as well (probe::report_machine). Then
+// it ends with the exit code PROBE_EXIT gives (decimal, default 0). With
+// PROBE_SHOW set the same lines go to standard output; with PROBE_WAIT set it
+// then waits for a key.
 //
 // Its log begins with its stand-in tag, by which the simulated PC knows the
-// file and runs its host stand-in, which writes the same log.
-//
-// AX is caught by an entry of its own placed before the backend's start-up
-// code (first in .text.entry and the link's entry point).
+// file and runs its host stand-in, which writes the same log (without the
+// machine's lines).
 #include <cstdint>
 
-#include "platform/dos/far_memory.h"
-#include "platform/dos/registers.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/video.h"
 #include "tests/dos/probe_log.h"
 
-extern "C" {
-// In .data, not .bss: the start-up code clears .bss after the entry wrote it.
-[[gnu::section(".data.vorni_probe_entry_ax")]] uint16_t vorni_probe_entry_ax = 0;
-}
-
-asm(".section .text.entry,\"ax\",@progbits\n"
-    ".code16\n"
-    ".globl vorni_probe_entry\n"
-    "vorni_probe_entry:\n"
-    "    movw %ax, %cs:vorni_probe_entry_ax\n"
-    "    jmp _start\n"
-    ".code16gcc\n"
-    ".text\n");
-
 namespace vorni {
 
 namespace {
-constexpr uint16_t psp_first_fcb = 0x5C;
-constexpr uint16_t fcb_report_bytes = 16;
-
-void report_control_block(probe::Log& log, const char* label, uint16_t offset) {
-    uint8_t bytes[fcb_report_bytes];
-    for (uint16_t i = 0; i < fcb_report_bytes; ++i)
-        bytes[i] = dos::far_byte(dos::own_segment(), uint16_t(offset + i));
-    log.text(label);
-    log.hex(bytes, fcb_report_bytes);
-    log.line_end();
-}
-
 // The environment strings, one a line, then the name after them (DOS 3+).
 void report_environment(probe::Log& log) {
     uint16_t offset = 0;
@@ -86,11 +57,7 @@ void report_start(const char* log_name, bool show) {
     log.bytes(tail.bytes + 1, tail.bytes[0] < 126 ? tail.bytes[0] : 126);
     log.text("]");
     log.line_end();
-    report_control_block(log, "fcb1=", psp_first_fcb);
-    report_control_block(log, "fcb2=", psp_first_fcb + 16);
-    log.text("ax=");
-    log.hex_word(vorni_probe_entry_ax);
-    log.line_end();
+    probe::report_control_blocks(log);
     report_environment(log);
     log.text("free=");
     log.hex_word(probe::free_paragraphs());
@@ -99,6 +66,8 @@ void report_start(const char* log_name, bool show) {
     const uint8_t mode = bios_video_mode().mode;
     log.hex(&mode, 1);
     log.line_end();
+    char machine[8];
+    if (probe::environment_value("PROBE_MACHINE", machine, sizeof machine)) probe::report_machine(log);
 }
 } // namespace
 

@@ -1,21 +1,130 @@
 #include "tests/dos/probe_log.h"
 
 #include "platform/console.h"
+#include "platform/dos/far_memory.h"
+#include "platform/dos/registers.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 
+extern "C" {
+// In .data, not .bss: the start-up code clears .bss after the entry wrote it.
+[[gnu::section(".data.vorni_probe_entry_ax")]] uint16_t vorni_probe_entry_ax = 0;
+}
+
+asm(".section .text.entry,\"ax\",@progbits\n"
+    ".code16\n"
+    ".globl vorni_probe_entry\n"
+    "vorni_probe_entry:\n"
+    "    movw %ax, %cs:vorni_probe_entry_ax\n"
+    "    jmp _start\n"
+    ".code16gcc\n"
+    ".text\n");
+
 namespace vorni::probe {
 
 namespace {
+constexpr uint16_t psp_environment = 0x2C;
+constexpr uint16_t psp_first_fcb = 0x5C;
+constexpr uint16_t fcb_report_bytes = 16;
+constexpr uint16_t psp_bytes = 0x100;
+constexpr uint16_t vector_count = 256;
+constexpr uint16_t chain_blocks_at_most = 64;
+
 uint16_t length_of(const char* bytes) {
     uint16_t n = 0;
     while (bytes[n]) ++n;
     return n;
 }
+
+// Far bytes in hex, from segment:offset.
+void far_hex(Log& log, uint16_t segment, uint16_t offset, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t byte = dos::far_byte(segment, uint16_t(offset + i));
+        log.hex(&byte, 1);
+    }
+}
+
+void report_control_block(Log& log, const char* label, uint16_t offset) {
+    log.text(label);
+    far_hex(log, dos::own_segment(), offset, fcb_report_bytes);
+    log.line_end();
+}
+
+// Bytes of the environment block up to the end of the program's name (from
+// DOS 3 on, after the strings' empty string and the count word), or up to the
+// empty string under DOS 2.
+uint16_t environment_bytes(uint16_t environment) {
+    uint16_t offset = 0;
+    while (dos::far_byte(environment, offset) != 0) {
+        while (dos::far_byte(environment, offset) != 0) ++offset;
+        ++offset;
+    }
+    ++offset;
+    if (dos_version().major < 3) return offset;
+    offset = uint16_t(offset + 2);
+    while (dos::far_byte(environment, offset) != 0) ++offset;
+    return uint16_t(offset + 1);
+}
+
+// INT 21h AH=52h: the first block of the chain is the word before ES:BX.
+uint16_t first_arena_segment() {
+    dos::Registers r = dos::registers_with(0x5200);
+    dos::call_dos(r);
+    return dos::far_word(r.es, uint16_t(r.bx - 2));
+}
 } // namespace
+
+uint16_t entry_ax() {
+    return vorni_probe_entry_ax;
+}
+
+void report_control_blocks(Log& log) {
+    report_control_block(log, "fcb1=", psp_first_fcb);
+    report_control_block(log, "fcb2=", psp_first_fcb + fcb_report_bytes);
+    log.text("ax=");
+    log.hex_word(entry_ax());
+    log.line_end();
+}
+
+void report_machine(Log& log) {
+    const uint16_t psp = dos::own_segment();
+    log.text("psp=");
+    far_hex(log, psp, 0, psp_bytes);
+    log.line_end();
+
+    const uint16_t environment = dos::far_word(psp, psp_environment);
+    log.text("environment=");
+    far_hex(log, environment, 0, environment_bytes(environment));
+    log.line_end();
+    log.text("environment_paragraphs=");
+    log.hex_word(dos::far_word(uint16_t(environment - 1), 3));
+    log.line_end();
+
+    log.text("vectors=");
+    far_hex(log, 0, 0, vector_count * 4);
+    log.line_end();
+
+    uint16_t arena = first_arena_segment();
+    for (uint16_t n = 0; n < chain_blocks_at_most; ++n) {
+        const uint8_t type = dos::far_byte(arena, 0);
+        log.text("block=");
+        log.hex_word(arena);
+        log.text(" ");
+        log.bytes(&type, 1);
+        log.text(" ");
+        log.hex_word(dos::far_word(arena, 1));
+        log.text(" ");
+        log.hex_word(dos::far_word(arena, 3));
+        log.text(" ");
+        far_hex(log, arena, 8, 8);
+        log.line_end();
+        if (type != 'M') break;
+        arena = uint16_t(arena + dos::far_word(arena, 3) + 1);
+    }
+}
 
 Log::Log(const char* dos_name, bool echo) : handle_(-1), echo_(echo) {
     DosResult<FileHandle> opened = dos_open(dos_name, FileAccess::write_only);

@@ -31,6 +31,21 @@ const char* environment_value(const char* name, char* value, uint16_t size);
 // (INT 21h AH=4Ah with BX=FFFFh), in paragraphs.
 uint16_t free_paragraphs();
 
+// AX as DOS set it when it started the probe, caught by the probe's own entry
+// (vorni_probe_entry, first in the image and the link's entry point).
+uint16_t entry_ax();
+
+// The two default control blocks (PSP:5Ch and 6Ch, 16 bytes each) and AX on
+// entry: "fcb1=<hex>", "fcb2=<hex>" and "ax=<hex>" lines.
+void report_control_blocks(Log& log);
+
+// The machine as the probe found it, for comparing one start with another:
+// the whole PSP, the environment block up to the end of the program's name
+// with its size, all 256 interrupt vectors and the memory chain, one block a
+// line: "psp=", "environment=", "environment_paragraphs=", "vectors=" and
+// "block=SEGMENT TYPE OWNER PARAGRAPHS NAME" (the name bytes in hex).
+void report_machine(Log& log);
+
 // When the environment holds PROBE_WAIT: `prompt` on standard output, then
 // the program waits for a key (INT 21h AH=0Ch, AL=07h), so that a demo can
 // take a picture of the screen.

@@ -7,6 +7,7 @@ import signal
 import subprocess
 from pathlib import Path
 
+from exit_file import read_exit_file
 from real_program import RealProgramEngine
 from scenario import EngineRun
 
@@ -42,8 +43,17 @@ class DosboxEngine(RealProgramEngine):
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
+        if problem:
+            return EngineRun(None, f"{problem}\n{log}")
+        return read_exit_file(drive_d / EXIT_FILE, log)
+
+    def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
+        """Runs D:\\RUN.BAT, already in drive_d, with the environment and DOS
+        version of setup (a scenario or the like) on the host directories
+        themselves. Returns why it failed (None when it ran) and its log."""
         conf = work / "dosbox.conf"
-        conf.write_text(CONF_HEAD + autoexec(scenario, drive_c, drive_d))
+        conf.write_text(CONF_HEAD + autoexec(setup, drive_c, drive_d))
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         process = subprocess.Popen(
             [self.dosbox, "-conf", str(conf)],
@@ -58,17 +68,8 @@ class DosboxEngine(RealProgramEngine):
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             output, _ = process.communicate()
-            return EngineRun(None, f"DOSBox did not end within {timeout_s:g} s\n{output.decode(errors='replace')}")
-        log = output.decode(errors="replace")
-        exit_file = drive_d / EXIT_FILE
-        if not exit_file.exists():
-            return EngineRun(None, f"the batch file wrote no exit code (DOSBox status {process.returncode})\n{log}")
-        exit_file_text = exit_file.read_text(errors="replace").strip()
-        try:
-            return EngineRun(int(exit_file_text), log)
-        except ValueError:
-            return EngineRun(None, f"unreadable exit code {exit_file_text!r}\n{log}")
-
+            return f"DOSBox did not end within {timeout_s:g} s", output.decode(errors="replace")
+        return None, output.decode(errors="replace")
 
 def autoexec(scenario, drive_c: Path, drive_d: Path) -> str:
     lines = ["[autoexec]", f'mount c "{drive_c}"', f'mount d "{drive_d}"']

@@ -69,8 +69,7 @@ uint32_t exe_need_paragraphs(const uint16_t* w) {
 // header (DOS reads the last page whole), no more than the file holds.
 uint32_t exe_load_paragraphs(const uint16_t* w, uint32_t size_paragraphs) {
     const uint32_t whole_pages = uint32_t(w[pages]) * 32;
-    const uint32_t load = whole_pages < size_paragraphs ? whole_pages
-                                                               : size_paragraphs;
+    const uint32_t load = whole_pages < size_paragraphs ? whole_pages : size_paragraphs;
     return load > w[header_paragraphs] ? load - w[header_paragraphs] : 0;
 }
 
@@ -100,7 +99,8 @@ void inspect_program_file(Text name, MainProgram& program) {
     program.size_paragraphs = (size.value + 15) / 16;
     if (program.is_exe) {
         program.need_paragraphs = exe_need_paragraphs(program.header_words);
-        program.load_paragraphs = exe_load_paragraphs(program.header_words, program.size_paragraphs);
+        program.load_paragraphs =
+            exe_load_paragraphs(program.header_words, program.size_paragraphs);
     } else {
         program.need_paragraphs = program.size_paragraphs + 1;
         program.load_paragraphs = program.size_paragraphs < memory_image_load_at_most

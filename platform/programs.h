@@ -77,7 +77,8 @@ constexpr uint16_t loader_paragraphs(const MainProgram& program) {
 constexpr bool main_program_fits(const MainProgram& program, uint32_t block_paragraphs) {
     constexpr uint32_t psp_paragraphs = 16;
     return block_paragraphs >= psp_paragraphs + program.need_paragraphs &&
-           block_paragraphs >= psp_paragraphs + program.load_paragraphs + loader_paragraphs(program);
+           block_paragraphs >=
+               psp_paragraphs + program.load_paragraphs + loader_paragraphs(program);
 }
 
 // Replaces this program by the main program inside the same process: sets up

@@ -27,7 +27,6 @@ extern const char vorni_loader_no_memory_text[];
 
 // The data offsets below are LoaderData's (static_asserts further down).
 #define VORNI_LOADER_DATA "(vorni_loader_data - vorni_loader_start)"
-#define VORNI_LOADER_TEXT(label) "$(" label " - vorni_loader_start)"
 asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     ".code16\n"
     ".globl vorni_loader_start\n"
@@ -50,18 +49,18 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     "    movw %bx, %ds\n"
     "    ljmpw *%cs:" VORNI_LOADER_DATA "+4\n"
     // The message: the common start, then the part the error code chooses.
-    "3:  movw " VORNI_LOADER_TEXT("vorni_loader_no_memory_text") ", %dx\n"
+    "3:  movw $(vorni_loader_no_memory_text - vorni_loader_start), %dx\n"
     "    cmpw $1, %ax\n"
     "    je 4f\n"
     "    cmpw $11, %ax\n"
     "    je 4f\n"
     "    cmpw $10, %ax\n"
     "    jne 5f\n"
-    "    movw " VORNI_LOADER_TEXT("7f") ", %dx\n"
+    "    movw $(7f - vorni_loader_start), %dx\n"
     "    jmp 5f\n"
-    "4:  movw " VORNI_LOADER_TEXT("6f") ", %dx\n"
+    "4:  movw $(6f - vorni_loader_start), %dx\n"
     "5:  pushw %dx\n"
-    "    movw " VORNI_LOADER_TEXT("vorni_loader_message_start") ", %dx\n"
+    "    movw $(vorni_loader_message_start - vorni_loader_start), %dx\n"
     "    movb $0x09, %ah\n"
     "    int $0x21\n"
     "    popw %dx\n"
@@ -80,10 +79,8 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     "    .balign 2\n"
     ".globl vorni_loader_data\n"
     "vorni_loader_data:\n"
-
     ".code16gcc\n"
     ".text\n");
-#undef VORNI_LOADER_TEXT
 #undef VORNI_LOADER_DATA
 
 namespace vorni {

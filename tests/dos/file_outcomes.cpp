@@ -85,7 +85,7 @@ void parse(const char* what, const char* text, char missing) {
     const char current = char('A' + dos_current_drive());
     char name[32];
     uint16_t n = 0;
-    for (; text[n] && n + 1 < sizeof name; ++n)
+    for (; text[n] && n + 1u < sizeof name; ++n)
         name[n] = text[n] == '@' ? current : text[n] == '#' ? missing : text[n];
     name[n] = 0;
     FileControlBlock fcb{};
@@ -97,7 +97,7 @@ void parse(const char* what, const char* text, char missing) {
     const uint8_t drive = fcb.bytes[0];
     print(drive != 0 && drive == uint8_t(current - 'A' + 1)   ? " current "
           : drive != 0 && drive == uint8_t(missing - 'A' + 1) ? " missing "
-                                                                : " ");
+                                                              : " ");
     if (drive == 0) print("0 ");
     for (int i = 1; i < 12; ++i) {
         dos_direct_console_output(uint8_t("0123456789ABCDEF"[fcb.bytes[i] >> 4]));

@@ -67,7 +67,8 @@ void report_start(const char* log_name, bool show) {
     log.hex(&mode, 1);
     log.line_end();
     char machine[8];
-    if (probe::environment_value("PROBE_MACHINE", machine, sizeof machine)) probe::report_machine(log);
+    if (probe::environment_value("PROBE_MACHINE", machine, sizeof machine))
+        probe::report_machine(log);
 }
 } // namespace
 

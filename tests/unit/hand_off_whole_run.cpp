@@ -44,17 +44,17 @@ WholeRun run_upgrade(const std::string& cwd) {
     machine.set_current_directory('C', cwd.substr(2));
     machine.set_command_tail(" /fast");
     WholeRun run;
-    machine.programs().add("C:\\SUITE\\TOVRIKAN.EXE", [&](sim::Machine& m,
-                                                          const sim::ProgramStart& start) {
-        run.saw = MainProgramSaw{start,
-                                 m.vga().mode(),
-                                 m.ctrl_break_checking(),
-                                 {m.vector(0x00), m.vector(0x04), m.vector(0x22), m.vector(0x23),
-                                  m.vector(0x24)},
-                                 m.fs().exists(cwd + "\\VORNI040.EXE"),
-                                 m.fs().exists("C:\\SUITE\\_TMP\\VORNIVRS.TMP")};
-        return uint8_t(3);
-    });
+    machine.programs().add(
+        "C:\\SUITE\\TOVRIKAN.EXE", [&](sim::Machine& m, const sim::ProgramStart& start) {
+            run.saw = MainProgramSaw{
+                start,
+                m.vga().mode(),
+                m.ctrl_break_checking(),
+                {m.vector(0x00), m.vector(0x04), m.vector(0x22), m.vector(0x23), m.vector(0x24)},
+                m.fs().exists(cwd + "\\VORNI040.EXE"),
+                m.fs().exists("C:\\SUITE\\_TMP\\VORNIVRS.TMP")};
+            return uint8_t(3);
+        });
     run.result = machine.run();
     run.tails = interpreter_tails(machine);
     return run;

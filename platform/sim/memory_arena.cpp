@@ -11,7 +11,7 @@ void MemoryArena::reset(Segment top) {
     blocks_.clear();
     const Segment environment = first_control_block + 1;
     blocks_.push_back(MemoryBlock{environment, environment_paragraphs, false});
-    program_segment_ = Segment(environment + environment_paragraphs + 1);
+    program_segment_ = program_segment_at_start;
     if (top <= program_segment_) throw std::invalid_argument("memory ends below the program");
     blocks_.push_back(MemoryBlock{program_segment_, uint16_t(top - program_segment_), false});
 }

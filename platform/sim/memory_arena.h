@@ -21,6 +21,9 @@ class MemoryArena {
     static constexpr Segment first_control_block = 0x0A00;
     static constexpr Segment default_top = 0xA000; // 640 KB
     static constexpr uint16_t environment_paragraphs = 0x0010;
+    // The program's block follows its environment's.
+    static constexpr Segment program_segment_at_start =
+        first_control_block + 1 + environment_paragraphs + 1;
 
     MemoryArena() { reset(default_top); }
     // Memory ends below `top` (e.g. 0x8000 for 512 KB); the chain starts afresh.

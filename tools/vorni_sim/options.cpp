@@ -260,6 +260,16 @@ std::string apply_power_cut(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// The program's own block, in paragraphs: what is left of the 640 KB below it.
+std::string apply_memory(SimSettings& settings, std::string_view value) {
+    const std::optional<unsigned> paragraphs = read_number(value, 5);
+    if (!paragraphs || *paragraphs == 0 || *paragraphs > most_program_paragraphs)
+        return "--memory takes the paragraphs of the program's block, 1 to " +
+               std::to_string(most_program_paragraphs);
+    settings.program_paragraphs = uint16_t(*paragraphs);
+    return {};
+}
+
 // "HH:MM:SS.CC", as DOS's TIME shows it.
 std::string apply_clock(SimSettings& settings, std::string_view value) {
     const auto part = [&](size_t at, unsigned limit) -> std::optional<uint8_t> {
@@ -345,6 +355,10 @@ constexpr OptionRow options[] = {
      "the machine stops dead after DOS call N, leaving the files as they then are (exit 124)",
      apply_power_cut},
     {"--clock", "HH:MM:SS.CC", "the time of day at the start (default 12:00:00.00)", apply_clock},
+    {"--memory", "PARAGRAPHS",
+     "the program's own block holds this many paragraphs (decimal), as when a resident program "
+     "holds the rest of the 640 KB",
+     apply_memory},
     {"--trace", "FILE",
      "every DOS and BIOS call (and DAC port write, clock reading), its arguments and outcome, one "
      "a line, into FILE",

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/memory_arena.h"
+
 namespace vorni::tool {
 
 struct DriveMount {
@@ -54,6 +56,10 @@ struct PlaceSetting {
     uint16_t line = 0;
 };
 
+// The most the program's own block holds: all from its segment to 640 KB.
+inline constexpr unsigned most_program_paragraphs =
+    sim::MemoryArena::default_top - sim::MemoryArena::program_segment_at_start;
+
 // Everything the command line asks of one run.
 struct SimSettings {
     std::vector<DriveMount> drives;
@@ -72,6 +78,7 @@ struct SimSettings {
     std::vector<FailSetting> failures;
     std::optional<uint64_t> power_cut_after; // the machine stops dead after this DOS call
     std::optional<ClockSetting> clock;
+    std::optional<uint16_t> program_paragraphs;      // the program's block, when less than all
     std::optional<std::filesystem::path> trace_file; // every DOS call, one per line
     std::optional<PlaceSetting> place;               // names the source place instead of running
     bool write_back = false; // the run's changes go into the drives' directories

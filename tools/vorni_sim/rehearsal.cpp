@@ -74,6 +74,9 @@ void type_keys(sim::Machine& machine, const SimSettings& settings) {
 
 void set_up(sim::Machine& machine, const SimSettings& settings,
             const std::vector<sim::HostTree>& trees) {
+    if (settings.program_paragraphs)
+        machine.set_memory_top(
+            Segment(machine.memory().program_segment() + *settings.program_paragraphs));
     for (size_t i = 0; i < trees.size(); ++i)
         trees[i].install(machine.fs(), settings.drives[i].letter);
     machine.set_current_drive(settings.cwd_drive);

@@ -9,6 +9,7 @@ ProgramRegistry::ProgramRegistry() {
     add(interpreter_name, run_command_interpreter);
     add_tag(main_stand_in_tag, run_main_stand_in);
     add_tag(exit_stand_in_tag, run_exit_stand_in);
+    add_tag(blocks_stand_in_tag, run_blocks_stand_in);
 }
 
 void ProgramRegistry::add(std::string_view full_name, RegisteredProgram program) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/sim/file_io.h"
 #include "platform/sim/machine.h"
 
 namespace vorni::sim {
@@ -58,12 +59,29 @@ uint8_t run_main_stand_in(Machine& machine, const ProgramStart& start) {
     return decimal_code(value_of(start, "PROBE_EXIT").value_or("0"));
 }
 
-uint8_t run_exit_stand_in(Machine&, const ProgramStart& start) {
-    const std::string marker = std::string(stand_in_tag) + std::string(exit_stand_in_tag) + "=";
+namespace {
+// The exit code after "TAG=" in the program's file.
+uint8_t tagged_code(const ProgramStart& start, std::string_view tag) {
+    const std::string marker = std::string(stand_in_tag) + std::string(tag) + "=";
     const size_t at = start.image.find(marker);
     return at == std::string::npos
                ? 0
                : decimal_code(std::string_view(start.image).substr(at + marker.size()));
+}
+} // namespace
+
+uint8_t run_exit_stand_in(Machine&, const ProgramStart& start) {
+    return tagged_code(start, exit_stand_in_tag);
+}
+
+uint8_t run_blocks_stand_in(Machine& machine, const ProgramStart& start) {
+    const std::string line = "ax=" + hex_word(start.entry_ax) +
+                             " fcb1=" + hex(start.first_block.data(), 16) +
+                             " fcb2=" + hex(start.second_block.data(), 16) + "\r\n";
+    if (OpenFile* output = machine.handles().find(standard_output))
+        write_bytes(machine, *output, reinterpret_cast<const uint8_t*>(line.data()),
+                    uint16_t(line.size()));
+    return tagged_code(start, blocks_stand_in_tag);
 }
 
 } // namespace vorni::sim

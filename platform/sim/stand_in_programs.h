@@ -18,4 +18,10 @@ uint8_t run_main_stand_in(Machine& machine, const ProgramStart& start);
 inline constexpr std::string_view exit_stand_in_tag = "EXIT";
 uint8_t run_exit_stand_in(Machine& machine, const ProgramStart& start);
 
+// A program that writes AX on entry and its two control blocks to standard
+// output ("ax=0000 fcb1=<hex> fcb2=<hex>", as tests/dos/make_stand_in.py's
+// "blocks" program does on DOS) and ends with the code after "BLOCKS=".
+inline constexpr std::string_view blocks_stand_in_tag = "BLOCKS";
+uint8_t run_blocks_stand_in(Machine& machine, const ProgramStart& start);
+
 } // namespace vorni::sim

@@ -7,6 +7,7 @@ import signal
 import subprocess
 from pathlib import Path
 
+from com_program import LEAVE_NAME, leave_program
 from exit_file import read_exit_file
 from real_program import RealProgramEngine
 from scenario import EngineRun
@@ -43,6 +44,7 @@ class DosboxEngine(RealProgramEngine):
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        place_helpers(scenario, drive_d)
         problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
         if problem:
             return EngineRun(None, f"{problem}\n{log}")
@@ -81,11 +83,22 @@ def autoexec(scenario, drive_c: Path, drive_d: Path) -> str:
     return "\n".join(lines) + "\n"
 
 
+def place_helpers(scenario, drive_d: Path) -> None:
+    """The helper programs the batch file starts, on drive D: LEAVE.COM when
+    the scenario sets the program's memory."""
+    if scenario.memory_paragraphs:
+        (drive_d / LEAVE_NAME).write_bytes(leave_program(scenario.memory_paragraphs))
+
+
 def batch_lines(scenario) -> str:
     """Starts the program from the scenario's current directory, as a vendor's
-    install does, and records its exit code."""
+    install does, and records its exit code. LEAVE.COM goes first when the
+    scenario sets the program's memory."""
     drive, directory = scenario.cwd[:2], scenario.cwd[2:] or "\\"
-    lines = ["@echo off", drive, f"cd {directory}", f"{scenario.exe} > D:\\OUT.TXT"]
+    lines = ["@echo off", drive, f"cd {directory}"]
+    if scenario.memory_paragraphs:
+        lines.append(f"D:\\{LEAVE_NAME}")
+    lines.append(f"{scenario.exe}{scenario.tail} > D:\\OUT.TXT")
     lines += [f"if errorlevel {code} goto code{code}" for code in range(255, -1, -1)]
     for code in range(255, -1, -1):
         lines += [f":code{code}", f"echo {code} > D:\\{EXIT_FILE}", "goto end"]

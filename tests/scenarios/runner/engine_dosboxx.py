@@ -12,7 +12,7 @@ import signal
 import subprocess
 from pathlib import Path
 
-from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines
+from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines, place_helpers
 from exit_file import read_exit_file
 from real_program import RealProgramEngine
 from scenario import EngineRun
@@ -84,6 +84,7 @@ class DosboxXEngine(RealProgramEngine):
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
+        place_helpers(scenario, drive_d)
         problem, log, replays = self.play_replaying(scenario, drive_c, drive_d, work, timeout_s)
         note = replay_note(replays)
         if problem:

@@ -23,7 +23,8 @@ import time
 from pathlib import Path
 
 import fat_disk
-from engine_dosbox import BATCH_FILE, EXIT_FILE, batch_lines
+from com_program import assemble_com
+from engine_dosbox import BATCH_FILE, EXIT_FILE, batch_lines, place_helpers
 from exit_file import read_exit_file
 from real_program import RealProgramEngine
 from scenario import EngineRun
@@ -79,6 +80,7 @@ class FreedosEngine(RealProgramEngine):
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))
+        place_helpers(scenario, drive_d)
         problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
         if problem:
             return EngineRun(None, f"{problem}\n{log}")
@@ -197,19 +199,13 @@ def save_screen(work: Path) -> str:
     return str(shot)
 
 
-def assemble_com(source: Path, scratch: Path, symbols: dict | None = None) -> bytes:
-    """A .COM program from 16-bit assembly, loaded at offset 100h; symbols
-    are defined for the assembler (--defsym NAME=VALUE)."""
-    obj, com = scratch / (source.stem + ".o"), scratch / (source.stem + ".com")
-    defines = [f"--defsym={name}={value}" for name, value in (symbols or {}).items()]
-    subprocess.run(["as", "--32", *defines, "-o", str(obj), str(source)], check=True, capture_output=True)
-    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", "-e", "_start",
-                    "-o", str(com), str(obj)], check=True, capture_output=True)
-    return com.read_bytes()
-
-
 def config_lines(scenario) -> list[str]:
     lines = list(CONFIG_LINES)
+    # FreeCOM swaps itself out to XMS while a program runs and takes its
+    # memory back at the program's end: after LEAVE.COM the memory left
+    # would have to hold it. Without XMS it stays whole below.
+    if getattr(scenario, "memory_paragraphs", None):
+        lines = [line for line in lines if "HIMEM" not in line and line != "DOS=HIGH"]
     if scenario.dos_version:
         lines.append("VERSION={}.{:02d}".format(*scenario.dos_version))
     return lines

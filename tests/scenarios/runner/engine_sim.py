@@ -37,6 +37,10 @@ class SimEngine:
         if scenario.dos_version:
             major, minor = scenario.dos_version
             command += ["--dos", f"{major}.{minor:02d}"]
+        if scenario.tail:
+            command += ["--tail", scenario.tail]
+        if scenario.memory_paragraphs:
+            command += ["--memory", str(scenario.memory_paragraphs)]
         for name, value in scenario.env.items():
             # "NAME=" removes one of the machine's own strings (PATH, COMSPEC).
             command += ["--env", f"{name}={'' if value is None else value}"]

@@ -47,6 +47,7 @@ class Scenario:
     exit_code: int
     exe: str  # where the program file lies on drive C
     exe_remains: bool
+    tail: str = ""  # the program's command tail, with the blank before its first word
     env: dict = field(default_factory=dict)  # NAME -> VALUE, or None to unset
     dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
     only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
@@ -54,6 +55,7 @@ class Scenario:
     read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
     c_free_bytes: int | None = None  # drive C filled up to this much free space
     memory_held_kb: int | None = None  # conventional memory taken before the program starts
+    memory_paragraphs: int | None = None  # the program's own block, exactly
     write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
     prompt_key: str | None = None  # key typed again and again while the run goes on
     input_tree: Path = None
@@ -84,7 +86,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "write_protected_b", "prompt_key", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "memory_paragraphs", "tail", "write_protected_b", "prompt_key", "in", "expected"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -104,6 +106,7 @@ def load(folder: Path) -> Scenario:
         exit_code=int(spec["exit"]),
         exe=exe,
         exe_remains=bool(spec.get("exe_remains", True)),
+        tail=_tail(folder.name, spec.get("tail", "")),
         env=dict(spec.get("env", {})),
         dos_version=_dos_version(folder.name, spec["dos"]) if "dos" in spec else None,
         only=dict(spec.get("only", {})),
@@ -111,6 +114,7 @@ def load(folder: Path) -> Scenario:
         read_only=list(spec.get("read_only", [])),
         c_free_bytes=int(spec["c_free_bytes"]) if "c_free_bytes" in spec else None,
         memory_held_kb=int(spec["memory_held_kb"]) if "memory_held_kb" in spec else None,
+        memory_paragraphs=int(spec["memory_paragraphs"]) if "memory_paragraphs" in spec else None,
         write_protected_b=(folder / spec["write_protected_b"]).resolve() if "write_protected_b" in spec else None,
         prompt_key=spec.get("prompt_key"),
         input_tree=(folder / spec.get("in", "in")).resolve(),
@@ -120,6 +124,15 @@ def load(folder: Path) -> Scenario:
         if not tree.is_dir():
             raise ScenarioError(f"{folder.name}: no tree at {tree}")
     return scenario
+
+
+def _tail(name: str, text: str) -> str:
+    """A command tail a batch file line can give: printable ASCII without the
+    shell's redirection and pipe characters, starting with its blank."""
+    if text and (not text.startswith(" ") or any(c in text for c in "<>|%") or not text.isascii()
+                 or not text.isprintable()):
+        raise ScenarioError(f"{name}: tail must start with a blank and hold plain ASCII: {text!r}")
+    return text
 
 
 def _dos_version(name: str, text: str) -> tuple[int, int]:

@@ -74,6 +74,16 @@ class DosVersion(unittest.TestCase):
                 scenario._dos_version("t", text)
 
 
+class CommandTail(unittest.TestCase):
+    def test_a_tail_starts_with_its_blank_and_holds_nothing_the_shell_acts_on(self):
+        for text in ["", " C:FOO", "   a  b ", " *.* ?"]:
+            with self.subTest(text=text):
+                self.assertEqual(scenario._tail("t", text), text)
+        for text in ["C:FOO", " a>b", " a|b", " %X%", " \u03b1", " a\tb"]:
+            with self.subTest(text=text), self.assertRaises(scenario.ScenarioError):
+                scenario._tail("t", text)
+
+
 class SkipReasons(unittest.TestCase):
     def test_only_names_the_engines_that_play_and_skip_names_one_that_does_not(self):
         only = {"sim": "needs the simulated PC"}

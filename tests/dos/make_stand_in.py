@@ -100,7 +100,12 @@ def tag(code: int) -> bytes:
 
 
 def exe(code: int, load: int | None, min_extra: int) -> bytes:
-    body = bytes([0xB8, code, 0x4C, 0xCD, 0x21]) + tag(code)
+    return exe_file(bytes([0xB8, code, 0x4C, 0xCD, 0x21]) + tag(code), load, min_extra)
+
+
+def exe_file(body: bytes, load: int | None, min_extra: int) -> bytes:
+    """An MZ file of `body`, entered at its first byte, padded to `load`
+    paragraphs when given; its stack at the top of the memory it asks for."""
     if load is not None:
         if (load + HEADER_PARAGRAPHS) % (PAGE // PARAGRAPH) or load * PARAGRAPH < len(body):
             raise SystemExit("--load N: N + 2 must be a multiple of 32 and hold the code")

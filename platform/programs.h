@@ -63,7 +63,7 @@ struct MainProgram {
 // The loader waits at the top of the process's block while DOS loads the
 // main program: its code, messages and fixed data, the program's name, and a
 // stack for the DOS call. It must lie above all that the load writes.
-inline constexpr uint16_t loader_fixed_bytes = 256;
+inline constexpr uint16_t loader_fixed_bytes = 224;
 inline constexpr uint16_t loader_stack_bytes = 128;
 constexpr uint16_t loader_paragraphs(const MainProgram& program) {
     uint16_t name_bytes = 1;

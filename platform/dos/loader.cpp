@@ -118,8 +118,8 @@ static_assert(offsetof(LoaderData, stack_top) == 16);
 static_assert(offsetof(LoaderData, store_zero_word) == 18);
 static_assert(sizeof(LoaderData) == 20);
 // The code and messages with LoaderData in loader_fixed_bytes: link.ld checks
-// the code's 236 bytes at most.
-static_assert(loader_fixed_bytes - sizeof(LoaderData) == 236);
+// the code's 204 bytes at most.
+static_assert(loader_fixed_bytes - sizeof(LoaderData) == 204);
 
 constexpr uint16_t psp_paragraphs = 16;
 constexpr uint16_t psp_memory_top = 0x02;

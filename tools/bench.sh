@@ -3,7 +3,9 @@
 # memory that the command interpreter and the main program get from it
 # (measured in DOSBox, tools/bench_memory.py), set_parameter's throughput on
 # the simulated PC (tools/bench_set_parameter.py) and the rewrite of a 1 MB
-# parameter file in DOSBox against DOSBox's COPY (tools/bench_rewrite.py).
+# parameter file in DOSBox against DOSBox's COPY (tools/bench_rewrite.py);
+# then the same memory figures on DOSBox-X and FreeDOS, and where a main
+# program stops fitting through the hand-off against a direct start.
 # VORNI_DOS_BUILD, VORNI_HOST_BUILD and VORNI_BENCH_DIR point elsewhere than
 # build/dos, build/host and build/bench when given.
 set -eu
@@ -23,3 +25,9 @@ python3 "$top/tools/bench_rewrite.py" "$dos_build" "$work/rewrite"
 echo
 # The same figures on DOSBox-X and on FreeDOS in qemu (the scenario runner's engines).
 python3 "$top/tools/bench_engines.py" "$dos_build" "$work/engines"
+echo
+# Where the main program stops fitting, a direct start against the hand-off,
+# in a block of a known size on each engine (the DOS test's own lines).
+for engine in dosbox dosboxx freedos; do
+    python3 "$top/tests/dos/run_hand_off_fit.py" "$engine" "$dos_build" || true
+done

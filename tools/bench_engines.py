@@ -81,7 +81,7 @@ def measure(engine, interpreter: str, build: Path, work: Path) -> list[str]:
         f" ({(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB more)",
         f"main program after the hand-off:             {kb(after_hand_off)}",
         f"main program started from the prompt:        {kb(direct_main)}"
-        f" ({(after_hand_off - direct_main) * 16:+d} bytes after the hand-off)",
+        f" ({after_hand_off - direct_main:+d} paragraphs after the hand-off)",
     ]
 
 

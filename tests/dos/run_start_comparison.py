@@ -11,6 +11,14 @@ environment and the program's name, the memory it got, the video mode, the
 whole process header, the environment block, the 256 interrupt vectors and
 the memory chain with the blocks' names.
 
+A suite under a long path (LONG_BASE), started from C:\\ with the name
+C:\\VORNI040.EXE, gives the main program a longer name than VORNI040's own,
+which these engines' environment blocks still hold; HANDOFF.EXE (the
+start-up, its environment block shrunk to what it holds, the hand-off) makes
+the new environment a block of its own. Each record must hold the same tail,
+blocks, environment bytes, name, vectors and video mode as a direct start;
+the memory is a figure.
+
 The commands: each line of LINES runs through run_command alone
 (CMDLINES.EXE: the program's start-up, run_command, its close-down) with the
 probe CMDPROBE.EXE as the command interpreter; its control blocks and AX must
@@ -75,6 +83,11 @@ LINES = ["del"] + ["copy" + tail for tail in TAILS[1:]] + ["del vorni*.*"]
 # compare with.
 UNDEFINED = {"freedos": re.compile(r"(^|\s)[QZ]:", re.IGNORECASE)}
 
+LONG_BASE = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\"
+# What a longer name may change: where the blocks lie and how large they are.
+LAYOUT_KEYS = ("psp=", "environment_paragraphs=", "block=", "free=")
+BLOCK_KEYS = ("fcb1=", "fcb2=", "ax=")
+
 RESTAGE = [
     "copy D:\\STAGE\\VORNI040.EXE C:\\SUITE",
     "copy D:\\STAGE\\MORVAK02.* C:\\SUITE\\_TMP",
@@ -104,6 +117,9 @@ def batch(tails: list[str], lines: list[str]) -> str:
     text = ["@echo off", "C:", "cd \\SUITE"]
     for n, tail in enumerate(tails):
         text += [f"set PROBE_LOG=D:\\M{n:02d}.TXT", f"TOVRIKAN{tail}", *RESTAGE, f"VORNI040{tail}"]
+    text += ["cd \\", "set PROBE_LOG=D:\\LONG.TXT", f"{LONG_BASE}TOVRIKAN", "C:\\VORNI040",
+             "set PROBE_LOG=D:\\APART.TXT", f"{LONG_BASE}TOVRIKAN {LONG_BASE}TOVRIKAN.EXE",
+             f"C:\\HANDOFF {LONG_BASE}TOVRIKAN.EXE"]
     text += ["set PROBE_COMSPEC=C:\\NOOP.EXE", "set COMSPEC=C:\\CMDPROBE.EXE"]
     for n, line in enumerate(lines):
         words = line.partition(" ")[2]
@@ -145,8 +161,13 @@ def compare(name: str, build: Path, keep: Path | None) -> int:
             shutil.copy(c / "SUITE" / "_TMP" / staged, d / "STAGE")
         shutil.copy(c / "SUITE" / "_DAT" / "STELMIDA.DAT", d / "STAGE")
         shutil.copy(build / "MAINPROB.EXE", c / "SUITE" / "TOVRIKAN.EXE")
-        for probe in ("CMDPROBE.EXE", "CMDLINES.EXE"):
+        for probe in ("CMDPROBE.EXE", "CMDLINES.EXE", "HANDOFF.EXE"):
             shutil.copy(build / probe, c / probe)
+        long_base = c.joinpath(*LONG_BASE.strip("\\").split("\\")[1:])
+        shutil.copytree(c / "SUITE", long_base)
+        (long_base / "PATH.DAT").unlink()
+        (c / "PATH.DAT").write_bytes(LONG_BASE.encode("ascii") + b"\r\n")
+        shutil.copy(build / "VORNI040.EXE", c / "VORNI040.EXE")
         subprocess.run([sys.executable, str(REPO / "tests/dos/make_stand_in.py"), "exe", "0",
                         str(c / "NOOP.EXE")], check=True)
         (d / "RUN.BAT").write_bytes(batch(tails, lines).encode("ascii"))
@@ -165,6 +186,24 @@ def compare(name: str, build: Path, keep: Path | None) -> int:
                 continue
             lines_differing = differences(*found)
             print(f"{'FAIL' if lines_differing else 'PASS'}  main program, tail {tail!r}")
+            for line in lines_differing:
+                print(f"      {line}")
+            failures += bool(lines_differing)
+        # HANDOFF.EXE's tail is the main program's path, a word whose second
+        # block DOSBox 0.74 and FreeCOM parse from its middle (see the README).
+        for log_name, what, left_out in (
+                ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
+                ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS)):
+            found = records(host_file(d, log_name), "VORNI-STAND-IN:MAINPROB")
+            if len(found) != 2:
+                print(f"FAIL  main program {what}: {len(found)} of 2 records")
+                failures += 1
+                continue
+            kept = [[l for l in r if not l.startswith(left_out)] for r in found]
+            lines_differing = differences(*kept)
+            sizes = [[l for l in r if l.startswith(("free=", "environment_paragraphs="))] for r in found]
+            print(f"{'FAIL' if lines_differing else 'PASS'}  main program {what}:"
+                  f" direct {' '.join(sizes[0])}, hand-off {' '.join(sizes[1])}")
             for line in lines_differing:
                 print(f"      {line}")
             failures += bool(lines_differing)

@@ -46,7 +46,7 @@ holds "$work/trace" "port 03C9h <- 01h"
 holds "$work/trace" "21h/2Ch time of day -> "
 holds "$work/trace" "10h/09h write 20h colour 15 page 0 count 1"
 rehearse 255 "Permission denied in line" --fail write:1:int24:00
-rehearse 124 "power cut after DOS call 104" --power-cut 104 --write-back
+rehearse 124 "power cut after DOS call 108" --power-cut 108 --write-back
 holds "$work/C/SUITE/_DAT/STELMIDA.DAT" '"diahir","1"'
 rehearse 0 "*Break*" --keys "$work/keys.txt"
 rehearse 255 "Out of paper in line" --printer paper --key 1:ctrl+prtsc

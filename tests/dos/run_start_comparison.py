@@ -25,7 +25,11 @@ probe CMDPROBE.EXE as the command interpreter; its control blocks and AX must
 be what the same DOS gives CMDPROBE.EXE started with the words after the
 line's first word as its tail.
 
-Usage: run_start_comparison.py ENGINE DOS_BUILD_DIR [--keep DIR]
+Each half (--half 1 or 2) plays every other tail, and the first the command
+lines, the second the long path and the block of its own, so that the two
+run side by side.
+
+Usage: run_start_comparison.py ENGINE DOS_BUILD_DIR --half 1|2 [--keep DIR]
 Exit status 0 when everything matched, 1 on a difference, 77 when the
 engine cannot run here."""
 
@@ -113,13 +117,14 @@ def host_file(drive: Path, name: str) -> Path:
     return next((p for p in drive.iterdir() if p.name.upper() == name), drive / name)
 
 
-def batch(tails: list[str], lines: list[str]) -> str:
+def batch(tails: list[str], long_path: bool, lines: list[str]) -> str:
     text = ["@echo off", "C:", "cd \\SUITE"]
     for n, tail in enumerate(tails):
         text += [f"set PROBE_LOG=D:\\M{n:02d}.TXT", f"TOVRIKAN{tail}", *RESTAGE, f"VORNI040{tail}"]
-    text += ["cd \\", "set PROBE_LOG=D:\\LONG.TXT", f"{LONG_BASE}TOVRIKAN", "C:\\VORNI040",
-             "set PROBE_LOG=D:\\APART.TXT", f"{LONG_BASE}TOVRIKAN {LONG_BASE}TOVRIKAN.EXE",
-             f"C:\\HANDOFF {LONG_BASE}TOVRIKAN.EXE"]
+    if long_path:
+        text += ["cd \\", "set PROBE_LOG=D:\\LONG.TXT", f"{LONG_BASE}TOVRIKAN", "C:\\VORNI040",
+                 "set PROBE_LOG=D:\\APART.TXT", f"{LONG_BASE}TOVRIKAN {LONG_BASE}TOVRIKAN.EXE",
+                 f"C:\\HANDOFF {LONG_BASE}TOVRIKAN.EXE"]
     text += ["set PROBE_COMSPEC=C:\\NOOP.EXE", "set COMSPEC=C:\\CMDPROBE.EXE"]
     for n, line in enumerate(lines):
         words = line.partition(" ")[2]
@@ -141,15 +146,18 @@ def differences(direct: list[str], started: list[str]) -> list[str]:
     return out
 
 
-def compare(name: str, build: Path, keep: Path | None) -> int:
+def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
     engine = ENGINES[name](build / "VORNI040.EXE")
     skip = getattr(engine, "skip_reason", lambda: None)() or engine.problem()
     if skip:
         print(f"SKIP  {skip}")
         return SKIPPED
     undefined = UNDEFINED.get(name)
-    tails = [t for t in TAILS if not (undefined and undefined.search(t))]
-    lines = [l for l in LINES if not (undefined and undefined.search(l))]
+    defined_tails = [t for t in TAILS if not (undefined and undefined.search(t))]
+    defined_lines = [l for l in LINES if not (undefined and undefined.search(l))]
+    tails = defined_tails[half - 1::2]
+    long_path = half == 2
+    lines = defined_lines if half == 1 else []
     with tempfile.TemporaryDirectory(prefix="vorni-starts-") as scratch:
         work = keep or Path(scratch)
         shutil.rmtree(work, ignore_errors=True)
@@ -170,7 +178,7 @@ def compare(name: str, build: Path, keep: Path | None) -> int:
         shutil.copy(build / "VORNI040.EXE", c / "VORNI040.EXE")
         subprocess.run([sys.executable, str(REPO / "tests/dos/make_stand_in.py"), "exe", "0",
                         str(c / "NOOP.EXE")], check=True)
-        (d / "RUN.BAT").write_bytes(batch(tails, lines).encode("ascii"))
+        (d / "RUN.BAT").write_bytes(batch(tails, long_path, lines).encode("ascii"))
         setup = SimpleNamespace(env={"PROBE_MACHINE": "1"}, dos_version=None, read_only=[])
         problem, log = engine.play_drives(setup, c, d, work, TIMEOUT_S)
         if problem:
@@ -193,7 +201,8 @@ def compare(name: str, build: Path, keep: Path | None) -> int:
         # block DOSBox 0.74 and FreeCOM parse from its middle (see the README).
         for log_name, what, left_out in (
                 ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
-                ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS)):
+                ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS))[
+                    :2 if long_path else 0]:
             found = records(host_file(d, log_name), "VORNI-STAND-IN:MAINPROB")
             if len(found) != 2:
                 print(f"FAIL  main program {what}: {len(found)} of 2 records")
@@ -219,8 +228,8 @@ def compare(name: str, build: Path, keep: Path | None) -> int:
             for text in lines_differing:
                 print(f"      {text}")
             failures += bool(lines_differing)
-        skipped = len(TAILS) - len(tails) + len(LINES) - len(lines)
-        if skipped:
+        skipped = len(TAILS) - len(defined_tails) + len(LINES) - len(defined_lines)
+        if skipped and half == 1:
             print(f"      {skipped} tails and lines naming a drive this engine lacks were left out:"
                   " its interpreter gives no defined blocks for them")
         print(f"{name}: {failures} differences")
@@ -231,9 +240,10 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine", choices=sorted(ENGINES))
     parser.add_argument("build", type=Path)
+    parser.add_argument("--half", type=int, choices=[1, 2], required=True)
     parser.add_argument("--keep", type=Path, help="keep the drives here")
     args = parser.parse_args()
-    return compare(args.engine, args.build, args.keep)
+    return compare(args.engine, args.build, args.half, args.keep)
 
 
 if __name__ == "__main__":

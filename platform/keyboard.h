@@ -1,8 +1,9 @@
 #pragma once
 // The keyboard as the keyboard watch sees it: its hook into the BIOS (the
 // keyboard intercept INT 15h AH=4Fh, or the keyboard interrupt INT 09h
-// itself), the BIOS shift flags, the BIOS feature byte that says whether the
-// intercept is called, and the network check of INT 2Ah.
+// itself), the BIOS shift flags and its marks of a prefix byte, the BIOS
+// feature byte that says whether the intercept is called, and the network
+// check of INT 2Ah.
 #include <cstdint>
 
 #include "platform/interrupts.h"
@@ -20,11 +21,22 @@ inline constexpr uint8_t shift_left_shift = 0x02;
 inline constexpr uint8_t shift_ctrl = 0x04;
 inline constexpr uint8_t shift_alt = 0x08;
 
+// The marks the BIOS keeps of a prefix byte it has taken for a key byte
+// still to come (0040h:0096h, bits 0 and 1).
+inline constexpr uint8_t bios_mark_e1 = 0x01;
+inline constexpr uint8_t bios_mark_e0 = 0x02;
+
 // Feature byte 1, bit 4: the BIOS keyboard interrupt calls INT 15h AH=4Fh.
 inline constexpr uint8_t feature_calls_keyboard_intercept = 0x10;
 
 // The BIOS shift flags byte at 0040h:0017h, as it is at this moment.
 uint8_t bios_shift_flags();
+
+// The BIOS's prefix marks as they are at this moment.
+uint8_t bios_prefix_marks();
+// Clears them: the BIOS forgets a prefix whose key byte the watch swallowed,
+// as it would have on taking that byte. Called inside the keyboard interrupt.
+void clear_bios_prefix_marks();
 
 // INT 15h AH=C0h: feature byte 1 of the BIOS configuration table (ES:BX+5),
 // or 0 when the BIOS does not answer the call.

@@ -1,7 +1,9 @@
 #pragma once
-// The keyboard as the key wait (INT 21h AX=0C07h) sees it: the keys the
-// user presses while the program waits, in order. A wait with none queued
-// still ends: someone presses a key the test does not care about.
+// The keyboard as DOS's key services see it: the BIOS's keyboard buffer
+// (the words of the keys typed ahead, which the keyboard BIOS puts there)
+// and the keys the user presses while the program waits, in order. A wait
+// with none queued still ends: someone presses a key the test does not care
+// about.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -12,17 +14,27 @@ namespace vorni::sim {
 class Keyboard {
   public:
     static constexpr uint8_t unscripted_key = ' ';
+    // A PC BIOS's buffer holds 15 keys.
+    static constexpr size_t buffer_size = 15;
 
     void queue(std::string_view keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
-    // Keys already waiting in the buffer, typed before the program asks.
-    void type_ahead(std::string_view keys) { typed_ahead_ += keys.size(); }
-    size_t typed_ahead() const { return typed_ahead_; }
+    // Keys already waiting in the buffer, typed before the program asks (the
+    // characters as words without scan codes).
+    void type_ahead(std::string_view keys) {
+        for (char key : keys) (void)put(uint8_t(key));
+    }
+    // The BIOS puts one key's word into the buffer; false when it is full.
+    bool put(uint16_t word);
+    size_t typed_ahead() const { return buffer_.size(); }
+    const std::deque<uint16_t>& buffer() const { return buffer_; }
+    // The BIOS empties its buffer (as on Ctrl+Break).
+    void clear_buffer() { buffer_.clear(); }
     // One wait: the next queued key, or an unscripted one.
     uint8_t wait_for_key();
     // Discards the keys typed ahead (AX=0C00h and the start of 0C07h).
     void flush() {
         ++flushes_;
-        typed_ahead_ = 0;
+        buffer_.clear();
     }
 
     unsigned waits() const { return waits_; }
@@ -31,7 +43,7 @@ class Keyboard {
 
   private:
     std::deque<uint8_t> keys_;
-    size_t typed_ahead_ = 0;
+    std::deque<uint16_t> buffer_;
     unsigned waits_ = 0;
     unsigned flushes_ = 0;
 };

@@ -9,49 +9,31 @@
 namespace vorni::sim {
 
 namespace {
-constexpr uint8_t scan_released = 0x80;
-constexpr uint8_t prefix_e0 = 0xE0;
-constexpr uint8_t prefix_e1 = 0xE1;
-
-// The shift flag a shift key moves, or 0. E0h before a shift key marks the
-// keyboard's own fake shifts (around the grey keys), which the BIOS ignores;
-// the Ctrl of the Pause key's E1h 1Dh moves no flag either, as in SeaBIOS.
-uint8_t shift_bit(uint8_t key, uint8_t prefix) {
-    switch (key) {
-    case 0x1D: return prefix == prefix_e1 ? 0 : shift_ctrl;
-    case 0x38: return shift_alt;
-    case 0x2A: return prefix == prefix_e0 ? 0 : shift_left_shift;
-    case 0x36: return prefix == prefix_e0 ? 0 : shift_right_shift;
-    default: return 0;
-    }
-}
-
-// The lock keys toggle a state flag and put nothing into the buffer.
-uint8_t lock_bit(uint8_t key) {
-    switch (key) {
-    case 0x3A: return 0x40; // Caps Lock
-    case 0x45: return 0x20; // Num Lock
-    case 0x46: return 0x10; // Scroll Lock
-    default: return 0;
-    }
-}
 struct NamedKey {
     std::string_view name;
     const keys::Bytes& bytes;
 };
 const NamedKey named_keys[] = {
     {"ctrl+break", keys::ctrl_break},
+    {"ctrl+break-key", keys::ctrl_break_key},
     {"ctrl+alt+break", keys::ctrl_alt_break},
     {"pause", keys::pause},
+    {"ctrl+pause", keys::ctrl_pause},
     {"ctrl+numlock", keys::ctrl_num_lock},
     {"ctrl+prtsc", keys::ctrl_prt_sc},
+    {"ctrl+prtsc-key", keys::ctrl_prt_sc_key},
     {"ctrl+c", keys::ctrl_c},
     {"a", keys::letter_a},
     {"space", keys::space},
     {"shift", keys::left_shift},
     {"capslock", keys::caps_lock},
+    {"numlock", keys::num_lock},
+    {"scrolllock", keys::scroll_lock},
     {"ins", keys::insert},
     {"alt", keys::alt},
+    {"right-alt", keys::right_alt},
+    {"ctrl", keys::ctrl},
+    {"right-ctrl", keys::right_ctrl},
 };
 } // namespace
 
@@ -109,8 +91,23 @@ void KeyboardSim::deliver_due(Machine& machine, Moment moment) {
     while (!events_.empty() && due(events_.front(), machine, moment)) {
         const Event event = events_.front();
         events_.pop_front();
-        for (uint8_t byte : event.bytes) deliver(machine, byte);
+        deliver_event(machine, event);
         if (moment == Moment::idle) return;
+    }
+}
+
+// One event's bytes. While the BIOS holds the machine inside the keyboard
+// interrupt (its own pause) the program cannot go on: the keys still to come
+// arrive there, whatever they wait for, until one ends the hold.
+void KeyboardSim::deliver_event(Machine& machine, const Event& event) {
+    for (uint8_t byte : event.bytes) deliver(machine, byte);
+    while (bios_.holding()) {
+        if (events_.empty())
+            throw std::runtime_error("the machine hangs in the BIOS's keyboard interrupt, held by "
+                                     "the Pause key, and no key is left to end the hold");
+        const Event next = events_.front();
+        events_.pop_front();
+        for (uint8_t byte : next.bytes) deliver(machine, byte);
     }
 }
 
@@ -156,25 +153,8 @@ void KeyboardSim::deliver(Machine& machine, uint8_t byte) {
             throw std::logic_error("the keyboard handler passes keys to a handler that is not "
                                    "the one its vector held");
     }
-    bios_takes(machine, byte);
-}
-
-void KeyboardSim::bios_takes(Machine& machine, uint8_t byte) {
     reached_bios_.push_back(byte);
-    if (byte == prefix_e0 || byte == prefix_e1) {
-        prefix_ = byte;
-        return;
-    }
-    const uint8_t key = byte & 0x7F;
-    const bool press = !(byte & scan_released);
-    if (const uint8_t bit = shift_bit(key, prefix_)) {
-        shift_flags_ = press ? uint8_t(shift_flags_ | bit) : uint8_t(shift_flags_ & ~bit);
-    } else if (const uint8_t lock = lock_bit(key)) {
-        if (press) shift_flags_ ^= lock;
-    } else if (press) {
-        machine.keyboard().type_ahead(std::string(1, char(key)));
-    }
-    prefix_ = 0;
+    bios_.take(byte, machine.keyboard());
 }
 
 } // namespace vorni::sim
@@ -186,6 +166,14 @@ using sim::Machine;
 
 uint8_t bios_shift_flags() {
     return Machine::current().keyboard_sim().shift_flags();
+}
+
+uint8_t bios_prefix_marks() {
+    return Machine::current().keyboard_sim().prefix_marks();
+}
+
+void clear_bios_prefix_marks() {
+    Machine::current().keyboard_sim().clear_prefix_marks();
 }
 
 uint8_t bios_feature_byte_1() {

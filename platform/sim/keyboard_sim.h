@@ -3,8 +3,9 @@
 // scan code bytes fed on a script, each key delivered as the real machine
 // would, through the handler in the keyboard interrupt (INT 09h) or, when
 // the BIOS calls it, the keyboard intercept (INT 15h AH=4Fh). The bytes that
-// reach the BIOS move its shift flags, and the presses of ordinary keys land
-// in the keyboard buffer (the Keyboard's typed-ahead keys).
+// reach the BIOS go to its keyboard interrupt (KeyboardBios), which moves its
+// shift flags and puts the keys into the keyboard buffer (the Keyboard's
+// typed-ahead keys).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,27 +15,38 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "platform/sim/keyboard_bios.h"
 
 namespace vorni::sim {
 
 class Machine;
 
-// Scan code bytes of the key combinations the tests type, as a PC keyboard
-// sends them (and as DOSBox hands them to an INT 09h hook).
+// Scan code bytes of the key combinations the tests type, as a keyboard
+// sends them: as DOSBox hands them on for xdotool's keys (ctrl+Scroll_Lock,
+// Pause, ctrl+Pause, ...) and qemu for its monitor's (ctrl-pause: the Break
+// key; ctrl-print), as tests/dos/key_scripts.*.txt recorded them.
 namespace keys {
 using Bytes = std::vector<uint8_t>;
-inline const Bytes ctrl_break = {0x1D, 0x46, 0xC6, 0x9D};
+inline const Bytes ctrl_break = {0x1D, 0x46, 0x9D, 0xC6};
+inline const Bytes ctrl_break_key = {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D};
 inline const Bytes ctrl_alt_break = {0x1D, 0x38, 0x46, 0xC6, 0xB8, 0x9D};
 inline const Bytes pause = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-inline const Bytes ctrl_num_lock = {0x1D, 0x45, 0xC5, 0x9D};
-inline const Bytes ctrl_prt_sc = {0x1D, 0x37, 0xB7, 0x9D};
+inline const Bytes ctrl_pause = {0x1D, 0xE1, 0x1D, 0x45, 0x9D, 0xE1, 0x9D, 0xC5};
+inline const Bytes ctrl_num_lock = {0x1D, 0x45, 0x9D, 0xC5};
+inline const Bytes ctrl_prt_sc = {0x1D, 0x37, 0x9D, 0xB7};
+inline const Bytes ctrl_prt_sc_key = {0x1D, 0xE0, 0x37, 0xE0, 0xB7, 0x9D};
 inline const Bytes ctrl_c = {0x1D, 0x2E, 0xAE, 0x9D};
 inline const Bytes letter_a = {0x1E, 0x9E};
 inline const Bytes space = {0x39, 0xB9};
 inline const Bytes left_shift = {0x2A, 0xAA};
 inline const Bytes caps_lock = {0x3A, 0xBA};
-inline const Bytes insert = {0x52, 0xD2};
+inline const Bytes num_lock = {0x45, 0xC5};
+inline const Bytes scroll_lock = {0x46, 0xC6};
+inline const Bytes insert = {0xE0, 0x52, 0xE0, 0xD2};
 inline const Bytes alt = {0x38, 0xB8};
+inline const Bytes right_alt = {0xE0, 0x38, 0xE0, 0xB8};
+inline const Bytes ctrl = {0x1D, 0x9D};
+inline const Bytes right_ctrl = {0xE0, 0x1D, 0xE0, 0x9D};
 
 // The combinations above by the names a command line gives them
 // ("ctrl+break", "pause", "a", ...); nothing for an unknown name.
@@ -64,7 +76,13 @@ class KeyboardSim {
     bool bios_calls_intercept() const { return calls_intercept_; }
     void set_network_installed(bool installed) { network_installed_ = installed; }
     bool network_installed() const { return network_installed_; }
-    uint8_t shift_flags() const { return shift_flags_; }
+    // Which BIOS's keyboard interrupt the machine has (DOSBox's by default);
+    // set before the run.
+    void set_bios_kind(BiosKind kind) { bios_ = KeyboardBios(kind); }
+    const KeyboardBios& bios() const { return bios_; }
+    uint8_t shift_flags() const { return bios_.flags_17(); }
+    uint8_t prefix_marks() const { return bios_.flags_96() & 0x03; }
+    void clear_prefix_marks() { bios_.set_flags_96(bios_.flags_96() & 0xFC); }
 
     // --- what tests inspect -------------------------------------------------
     // Every byte delivered, and those of them that reached the BIOS.
@@ -105,14 +123,13 @@ class KeyboardSim {
     };
     bool due(const Event& event, Machine& machine, Moment moment) const;
     void deliver_due(Machine& machine, Moment moment);
+    void deliver_event(Machine& machine, const Event& event);
     void deliver(Machine& machine, uint8_t byte);
-    void bios_takes(Machine& machine, uint8_t byte);
 
     std::deque<Event> events_;
     bool calls_intercept_ = true;
     bool network_installed_ = false;
-    uint8_t shift_flags_ = 0;
-    uint8_t prefix_ = 0;
+    KeyboardBios bios_;
     FarPointer chain_{};
     keys::Bytes delivered_;
     keys::Bytes reached_bios_;

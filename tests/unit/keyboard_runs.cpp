@@ -153,16 +153,20 @@ TEST(KeyboardBreak, TheWatchIsOutWhileEachCommandRuns) {
 TEST(KeyboardBreak, CtrlBreakDuringACommandIsNotThePrograms) {
     // With the watch out, the keys typed while a command runs reach the BIOS
     // and the command interpreter; the run itself goes on as without them.
+    // The Pause key holds the machine in DOSBox's BIOS until the next key.
     const KeyedRun& plain = plain_run();
     keys::Bytes reached_bios;
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
             machine.keyboard_sim().type_during_command(1, keys::ctrl_break);
             machine.keyboard_sim().type_during_command(2, keys::pause);
+            machine.keyboard_sim().type_during_command(2, keys::letter_a);
         },
         [&](sim::Machine& machine) { reached_bios = machine.keyboard_sim().reached_bios(); });
-    EXPECT_EQ(reached_bios,
-              (keys::Bytes{0x1D, 0x46, 0xC6, 0x9D, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+    keys::Bytes typed = keys::ctrl_break;
+    typed.insert(typed.end(), keys::pause.begin(), keys::pause.end());
+    typed.insert(typed.end(), keys::letter_a.begin(), keys::letter_a.end());
+    EXPECT_EQ(reached_bios, typed);
     EXPECT_EQ(run.result.exit_code, plain.result.exit_code);
     EXPECT_EQ(run.trace, plain.trace);
 }

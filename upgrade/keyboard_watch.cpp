@@ -10,6 +10,7 @@ namespace vorni {
 namespace {
 namespace scan {
 constexpr uint8_t released = 0x80;
+constexpr uint8_t extended = 0x80; // a key's place in KeyTracker after E0h
 constexpr uint8_t ctrl = 0x1D;
 constexpr uint8_t left_shift = 0x2A;
 constexpr uint8_t right_shift = 0x36;
@@ -28,7 +29,7 @@ struct WatchState {
     bool network_present;
     KeyboardHook hook;
     FarPointer found; // the vector found when the watch was put in
-    detail::PauseKeyBytes pause_key_bytes;
+    detail::KeyTracker keys;
 };
 VORNI_PROGRAM_STATE WatchState watch;
 
@@ -56,19 +57,7 @@ KeyboardHook choose_hook() {
 
 namespace detail {
 
-bool PauseKeyBytes::take(uint8_t scan_byte) {
-    constexpr uint8_t prefix_e1 = 0xE1;
-    if (scan_byte == prefix_e1) {
-        left_ = 2;
-        return false;
-    }
-    if (left_ == 0) return false;
-    --left_;
-    return true;
-}
-
-KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present,
-                     bool in_pause_key) {
+KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present) {
     constexpr KeyVerdict goes_on{true, 0};
     constexpr KeyVerdict swallowed{false, 0};
     if (is_no_key(scan_byte)) return goes_on;
@@ -83,7 +72,7 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
         if (paused) return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
         return KeyVerdict{false, bit(KeyRequest::break_run)};
     }
-    if (press && (ctrl || in_pause_key) && key == scan::num_lock) {
+    if (press && ctrl && key == scan::num_lock) {
         if (alt || paused) return swallowed;
         return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
     }
@@ -106,12 +95,49 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
     }
 }
 
+void KeyTracker::set(uint8_t* bits, uint8_t key, bool on) {
+    const uint8_t bit = uint8_t(1 << (key & 7));
+    bits[key >> 3] = on ? uint8_t(bits[key >> 3] | bit) : uint8_t(bits[key >> 3] & ~bit);
+}
+
+void KeyTracker::clear() {
+    for (uint8_t& bits : down_) bits = 0;
+}
+
+KeyVerdict KeyTracker::take(uint8_t scan_byte, uint8_t prefix_marks, uint8_t shift_flags,
+                            bool paused, bool network_present) {
+    if (is_no_key(scan_byte)) return KeyVerdict{true, 0};
+    const uint8_t key = scan_byte & 0x7F;
+    const bool press = !(scan_byte & scan::released);
+    if (prefix_marks & bios_mark_e1) {
+        if (key == scan::ctrl) return KeyVerdict{true, 0};
+        if (key == scan::num_lock) {
+            if (!press) return KeyVerdict{false, 0};
+            return judge_key(scan::num_lock, uint8_t(shift_flags | shift_ctrl), paused,
+                             network_present);
+        }
+    }
+    const bool after_e0 = prefix_marks & bios_mark_e0;
+    if (after_e0 && key == scan::scroll_lock) shift_flags |= shift_ctrl;
+    const uint8_t place = after_e0 ? uint8_t(key | scan::extended) : key;
+    const bool down = is_set(down_, place);
+    if (press && down) return KeyVerdict{!is_set(swallowed_, place), 0};
+    KeyVerdict verdict = judge_key(scan_byte, shift_flags, paused, network_present);
+    if (press) {
+        set(swallowed_, place, !verdict.goes_on);
+    } else {
+        verdict.goes_on = !down || !is_set(swallowed_, place);
+    }
+    set(down_, place, press);
+    return verdict;
+}
+
 } // namespace detail
 
 bool on_keyboard_byte(uint8_t scan_byte) {
-    const bool in_pause_key = watch.pause_key_bytes.take(scan_byte);
-    const detail::KeyVerdict verdict = detail::judge_key(
-        scan_byte, bios_shift_flags(), run_paused(), watch.network_present, in_pause_key);
+    const detail::KeyVerdict verdict = watch.keys.take(
+        scan_byte, bios_prefix_marks(), bios_shift_flags(), run_paused(), watch.network_present);
+    if (!verdict.goes_on) clear_bios_prefix_marks();
     if (verdict.requests & bit(KeyRequest::printer_echo_toggle))
         raise_key_request(KeyRequest::printer_echo_toggle);
     if (verdict.requests & bit(KeyRequest::pause_toggle))
@@ -140,6 +166,7 @@ void put_in_keyboard_watch() {
         watch.hook_chosen = true;
     }
     const uint8_t vector = hook_vector(watch.hook);
+    watch.keys.clear();
     watch.found = dos_get_vector(vector);
     dos_set_vector(vector, own_keyboard_handler(watch.hook, watch.found));
     watch.in = true;

@@ -41,20 +41,37 @@ struct KeyVerdict {
 // the BIOS shift flags `shift_flags`, in the running or the paused state. The
 // Ctrl combinations act on presses; the prefix and controller bytes that are
 // no key (E0h, E1h, 00h, FAh, FEh, FFh) always go on and raise nothing.
-// `in_pause_key` says that the byte is one of the two after an E1h prefix:
-// the Pause key sends E1h 1Dh 45h, Ctrl with Num Lock, and its 45h counts as
-// that even where the BIOS does not take the 1Dh after E1h as Ctrl.
-KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present,
-                     bool in_pause_key);
+KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present);
 
-// Follows the keyboard's bytes to tell the two that come after an E1h prefix.
-class PauseKeyBytes {
+// The keys behind the bytes. A key is its prefix, its press, its typematic
+// repeats and its release, and reaches the BIOS whole or not at all:
+// - a prefix byte always goes on, and the BIOS marks it (bios_prefix_marks);
+//   the byte it prefixes is judged with it, and when the watch swallows that
+//   byte the BIOS's marks are to be cleared, as the BIOS itself would have
+//   on taking it;
+// - the Pause key (E1h 1Dh 45h, released E1h 9Dh C5h) is Ctrl with Num Lock
+//   whatever the BIOS's Ctrl flag says: its 1Dh and 9Dh go on (the BIOS
+//   ignores them after E1h) and its 45h and C5h are always swallowed; the
+//   Break key (E0h 46h, sent only with Ctrl down) is Ctrl with Scroll Lock;
+// - a press is judged by the key table and raises its requests; its repeats
+//   and its release go where the press went, and a repeat raises nothing;
+//   a release raises what the table gives for it. A release whose press the
+//   watch never saw goes on: the BIOS took that press.
+class KeyTracker {
   public:
-    // Takes the next byte: true when it is one of the two after E1h.
-    bool take(uint8_t scan_byte);
+    KeyVerdict take(uint8_t scan_byte, uint8_t prefix_marks, uint8_t shift_flags, bool paused,
+                    bool network_present);
+    // Forgets every key: at put in, when presses may have gone by unseen.
+    void clear();
 
   private:
-    uint8_t left_ = 0;
+    static constexpr int keys = 256; // the scan codes, and again after E0h
+    bool is_set(const uint8_t* bits, uint8_t key) const {
+        return bits[key >> 3] & (1 << (key & 7));
+    }
+    void set(uint8_t* bits, uint8_t key, bool on);
+    uint8_t down_[keys / 8] = {};
+    uint8_t swallowed_[keys / 8] = {};
 };
 
 } // namespace detail

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "upgrade/key_requests.h"
@@ -87,9 +88,9 @@ std::string verdict_text(KeyVerdict v) {
 TEST(KeyboardTable, EveryKindOfKeyRunningAndPaused) {
     for (const KeyCase& c : key_cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, c.network, false)),
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, c.network)),
                   verdict_text(c.running));
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, c.network, false)),
+        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, c.network)),
                   verdict_text(c.paused));
     }
 }
@@ -97,42 +98,113 @@ TEST(KeyboardTable, EveryKindOfKeyRunningAndPaused) {
 TEST(KeyboardTable, LockStatesInTheShiftFlagsDoNotCount) {
     // Caps, Num and Scroll Lock being on, or Insert mode, change nothing.
     const uint8_t lock_states = 0xF0;
-    EXPECT_EQ(judge_key(0x46, ctrl | lock_states, false, false, false), (KeyVerdict{false, brk}));
-    EXPECT_EQ(judge_key(0x45, ctrl | lock_states, false, false, false), (KeyVerdict{false, pause}));
-    EXPECT_EQ(judge_key(0x46, lock_states, false, false, false), (KeyVerdict{true, none}));
+    EXPECT_EQ(judge_key(0x46, ctrl | lock_states, false, false), (KeyVerdict{false, brk}));
+    EXPECT_EQ(judge_key(0x45, ctrl | lock_states, false, false), (KeyVerdict{false, pause}));
+    EXPECT_EQ(judge_key(0x46, lock_states, false, false), (KeyVerdict{true, none}));
 }
 
-TEST(KeyboardTable, ThePauseKeyCountsAsCtrlNumLockWhateverTheBiosFlags) {
-    // E1h 1Dh 45h: its 45h is the Pause key even when the BIOS did not take
-    // the 1Dh after E1h as Ctrl; its release half E1h 9Dh C5h raises nothing.
-    struct PauseCase {
-        const char* what;
-        uint8_t scan_byte;
-        uint8_t shift_flags;
-        KeyVerdict running;
-        KeyVerdict paused;
-    } cases[] = {
-        {"its 1Dh", 0x1D, no_shift, {on, none}, {on, none}},
-        {"its 45h", 0x45, no_shift, {swallowed, pause}, {swallowed, none}},
-        {"its 45h with Alt held", 0x45, shift_alt, {swallowed, none}, {swallowed, none}},
-        {"its 9Dh", 0x9D, no_shift, {on, none}, {on, none}},
-        {"its C5h", 0xC5, no_shift, {on, none}, {swallowed, none}},
+// One byte of a stream as the BIOS stands when it comes: its shift flags and
+// prefix marks, the run's state, and what the watch must do with the byte.
+struct StreamByte {
+    uint8_t byte;
+    uint8_t marks;
+    uint8_t shift_flags;
+    bool paused;
+    KeyVerdict verdict;
+};
+
+struct StreamCase {
+    const char* what;
+    std::vector<StreamByte> bytes;
+};
+
+constexpr uint8_t e0 = bios_mark_e0;
+constexpr uint8_t e1 = bios_mark_e1;
+
+TEST(KeyboardKeys, EachKeyReachesTheBiosWholeOrNotAtAll) {
+    const StreamCase cases[] = {
+        {"the Pause key: Ctrl with Num Lock whatever the Ctrl flag; prefix and Ctrl bytes go on",
+         {{0xE1, 0, no_shift, false, {on, none}},
+          {0x1D, e1, no_shift, false, {on, none}},
+          {0x45, e1, no_shift, false, {swallowed, pause}},
+          {0xE1, 0, no_shift, false, {on, none}},
+          {0x9D, e1, no_shift, false, {on, none}},
+          {0xC5, e1, no_shift, false, {swallowed, none}}}},
+        {"the Pause key while paused, and with Alt held",
+         {{0x45, e1, no_shift, true, {swallowed, none}},
+          {0xC5, e1, no_shift, true, {swallowed, none}},
+          {0x45, e1, shift_alt, false, {swallowed, none}}}},
+        {"after E1h a byte other than Ctrl and Num Lock is a key of its own",
+         {{0x1E, e1, no_shift, false, {on, none}}, {0x9E, 0, no_shift, false, {on, none}}}},
+        {"the Break key is Ctrl with Scroll Lock; its release follows its press",
+         {{0x46, e0, no_shift, false, {swallowed, brk}},
+          {0xC6, e0, no_shift, false, {swallowed, none}}}},
+        {"Ctrl+Break whose release comes after Ctrl's: still the watch's",
+         {{0x46, 0, ctrl, false, {swallowed, brk}}, {0xC6, 0, no_shift, false, {swallowed, none}}}},
+        {"Ctrl+Break held while paused: the pause ends once, the repeats raise nothing",
+         {{0x46, 0, ctrl, true, {swallowed, pause}},
+          {0x46, 0, ctrl, false, {swallowed, none}},
+          {0x46, 0, ctrl, false, {swallowed, none}},
+          {0xC6, 0, ctrl, false, {swallowed, none}}}},
+        {"Ctrl+Num Lock: its release too is the watch's, paused or not",
+         {{0x45, 0, ctrl, false, {swallowed, pause}},
+          {0xC5, 0, no_shift, true, {swallowed, none}}}},
+        {"Ctrl+PrtSc held: one echo toggle; the key goes on, repeats and release with it",
+         {{0x37, 0, ctrl, false, {on, echo}},
+          {0x37, 0, ctrl, false, {on, none}},
+          {0xB7, 0, ctrl, false, {on, none}}}},
+        {"Alt pressed while running, released while paused: the release goes on",
+         {{0x38, 0, no_shift, false, {on, none}},
+          {0x38, 0, shift_alt, true, {on, none}},
+          {0xB8, 0, shift_alt, true, {on, none}}}},
+        {"Caps Lock pressed while paused, released after the pause: swallowed whole",
+         {{0x3A, 0, no_shift, true, {swallowed, none}},
+          {0x3A, 0, no_shift, true, {swallowed, none}},
+          {0xBA, 0, no_shift, false, {swallowed, none}}}},
+        {"right Alt while paused: swallowed, with its E0h prefixes going on",
+         {{0xE0, 0, no_shift, true, {on, none}},
+          {0x38, e0, no_shift, true, {swallowed, none}},
+          {0xE0, 0, no_shift, true, {on, none}},
+          {0xB8, e0, no_shift, true, {swallowed, none}}}},
+        {"left and right Alt are two keys",
+         {{0x38, e0, no_shift, true, {swallowed, none}},
+          {0x38, 0, shift_alt, false, {on, none}},
+          {0xB8, 0, shift_alt, false, {on, none}},
+          {0xB8, e0, shift_alt, false, {swallowed, none}}}},
+        {"a letter held while paused ends the pause once; its repeats and release are swallowed",
+         {{0x1E, 0, no_shift, true, {swallowed, pause}},
+          {0x1E, 0, no_shift, false, {swallowed, none}},
+          {0x9E, 0, no_shift, false, {swallowed, none}}}},
+        {"a letter pressed while running and released while paused: ends the pause, goes on",
+         {{0x1E, 0, no_shift, false, {on, none}}, {0x9E, 0, no_shift, true, {on, pause}}}},
+        {"a release whose press the watch never saw goes on",
+         {{0xBA, 0, no_shift, true, {on, none}}, {0x9C, 0, no_shift, true, {on, pause}}}},
+        {"the same key pressed again after its release is judged anew",
+         {{0x3A, 0, no_shift, true, {swallowed, none}},
+          {0xBA, 0, no_shift, true, {swallowed, none}},
+          {0x3A, 0, no_shift, false, {on, none}},
+          {0xBA, 0, no_shift, false, {on, none}}}},
+        {"right Ctrl goes on paused or not", {{0x1D, e0, no_shift, true, {on, none}}}},
     };
-    for (const PauseCase& c : cases) {
+    for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, false, false, true)),
-                  verdict_text(c.running));
-        EXPECT_EQ(verdict_text(judge_key(c.scan_byte, c.shift_flags, true, false, true)),
-                  verdict_text(c.paused));
+        detail::KeyTracker tracker;
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            const StreamByte& b = c.bytes[i];
+            EXPECT_EQ(verdict_text(tracker.take(b.byte, b.marks, b.shift_flags, b.paused, false)),
+                      verdict_text(b.verdict))
+                << "byte " << i;
+        }
     }
 }
 
-TEST(KeyboardTable, TheTwoBytesAfterE1hAreThePauseKeys) {
-    const uint8_t bytes[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x45, 0x1D, 0xE0, 0x46};
-    const bool in_pause_key[] = {false, true, true, false, true, true, false, false, false, false};
-    detail::PauseKeyBytes follower;
-    for (size_t i = 0; i < sizeof bytes; ++i)
-        EXPECT_EQ(follower.take(bytes[i]), in_pause_key[i]) << "byte " << i;
+TEST(KeyboardKeys, AfterClearEveryKeyIsNew) {
+    // Put in again after a command: a key whose release went by unseen is
+    // not taken for held.
+    detail::KeyTracker tracker;
+    EXPECT_EQ(tracker.take(0x1E, 0, no_shift, true, false), (KeyVerdict{swallowed, pause}));
+    tracker.clear();
+    EXPECT_EQ(tracker.take(0x1E, 0, no_shift, true, false), (KeyVerdict{swallowed, pause}));
 }
 
 } // namespace

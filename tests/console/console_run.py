@@ -71,6 +71,13 @@ class Screen:
                              capture_output=True).stdout
         return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
 
+    def pixels(self):
+        """The screen's pixels, as shot() gives them, without a picture file."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"{WIDTH}x{HEIGHT}+0+0",
+                              "-depth", "8", "rgb:-"], env=self.env, check=True,
+                             capture_output=True).stdout
+        return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
     def window(self):
         out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
                              capture_output=True, text=True).stdout.split()

@@ -24,6 +24,7 @@ scenario runner's FreeDOS engine); without it the run is skipped (exit 77).
 usage: freedos_keys.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE --suite DIR
 """
 import argparse
+import json
 import pathlib
 import shutil
 import socket
@@ -47,12 +48,20 @@ class Failure(Exception):
     pass
 
 
-def run_bat():
-    lines = ["@echo off", "C:", "cd \\SUITE", "VORNI040.EXE"]
+def probe_lines():
+    """KEYPROBE.EXE writes the BIOS's keyboard state into D:\\KEYS.TXT (PROBE_LOG
+    only for it: the stand-in main program reads it too)."""
+    return ["set PROBE_LOG=D:\\KEYS.TXT", "D:\\KEYPROBE.EXE F", "set PROBE_LOG="]
+
+
+def run_bat(probe=False):
+    """Runs the program and writes its exit code; with the probe, the keyboard
+    state before and after the run goes into D:\\KEYS.TXT."""
+    lines = ["@echo off", "C:", "cd \\SUITE"] + (probe_lines() if probe else []) + ["VORNI040.EXE"]
     lines += [f"if errorlevel {n} goto code{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":code{n}", f"echo {n} > D:\\EXIT.TXT", "goto end"]
-    return "\r\n".join(lines + [":end", ""])
+    return "\r\n".join(lines + [":end"] + (probe_lines() if probe else []) + [""])
 
 
 class Monitor:
@@ -78,6 +87,39 @@ class Monitor:
             return b""
 
 
+class Qmp:
+    """qemu's machine protocol on a Unix socket, for keys pressed and released
+    one by one: a key held down is pressed again and again."""
+
+    def __init__(self, path, deadline_s=20):
+        end = time.monotonic() + deadline_s
+        while not path.exists():
+            if time.monotonic() > end:
+                raise Failure("qemu's QMP socket did not come up")
+            time.sleep(0.05)
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.connect(str(path))
+        self.file = self.socket.makefile("rw")
+        self.file.readline()  # the greeting
+        self.execute({"execute": "qmp_capabilities"})
+
+    def execute(self, command):
+        self.file.write(json.dumps(command) + "\n")
+        self.file.flush()
+        while True:
+            answer = json.loads(self.file.readline())
+            if "return" in answer:
+                return answer["return"]
+            if "error" in answer:
+                raise Failure(f"QMP refused {command}: {answer['error']}")
+
+    def keys(self, events):
+        """events: (qemu key name, down?) in order, sent as one batch."""
+        self.execute({"execute": "input-send-event", "arguments": {"events": [
+            {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": key}}}
+            for key, down in events]}})
+
+
 def screen_size(ppm):
     """Width and height of a screendump, or None while there is none."""
     try:
@@ -88,14 +130,24 @@ def screen_size(ppm):
 
 
 class FreedosRun:
-    def __init__(self, exe, main_program, suite, with_printer, dos_version):
+    """FreeDOS in qemu running the program; with `probe` (KEYPROBE.EXE) the
+    keyboard state is written before and after it (D:\\KEYS.TXT), and qemu
+    takes keys through QMP as well (Qmp.keys), with its keyboard
+    controller passing on one byte a millisecond, as a real keyboard's line
+    does: a keyboard interrupt handler that reads port 60h and then passes the
+    interrupt on to the BIOS, which reads it again, gets the same byte."""
+
+    def __init__(self, exe, main_program, suite, with_printer, dos_version, probe=None):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-freedos-keys-"))
         self.c, self.d = self.work / "c", self.work / "d"
         shutil.copytree(suite, self.c)
         self.d.mkdir()
         shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
         shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
-        (self.d / "RUN.BAT").write_bytes(run_bat().encode("ascii"))
+        if probe:
+            shutil.copy(probe, self.d / "KEYPROBE.EXE")
+        self.probe = probe
+        (self.d / "RUN.BAT").write_bytes(run_bat(bool(probe)).encode("ascii"))
         self.printout = self.work / "lpt1.txt"
         self.with_printer = with_printer
         self.dos_version = dos_version
@@ -108,16 +160,21 @@ class FreedosRun:
         fat_disk.make_disk(disk_c, self.c, engine_freedos.DISK_CYLINDERS)
         fat_disk.make_disk(disk_d, self.d, engine_freedos.DISK_CYLINDERS)
         monitor = self.work / "monitor.sock"
+        qmp = self.work / "qmp.sock"
         parallel = f"file:{self.printout}" if self.with_printer else "none"
+        keyboard = (["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
+                    if self.probe else [])
         self.qemu = subprocess.Popen(
             [engine_freedos.QEMU, "-m", str(engine_freedos.MEMORY_MB),
              "-drive", f"file={floppy},format=raw,if=floppy,index=0",
              "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
              "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
              "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
-             "-parallel", parallel, "-monitor", f"unix:{monitor},server,nowait"],
+             "-parallel", parallel, "-monitor", f"unix:{monitor},server,nowait", *keyboard],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.monitor = Monitor(monitor)
+        if self.probe:
+            self.qmp = Qmp(qmp)
         return self
 
     def __exit__(self, *exc):

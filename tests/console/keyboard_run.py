@@ -35,16 +35,29 @@ from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, free_display
 ROW = 16  # pixel lines per text row
 
 
-def run_bat(dos_version):
-    """Runs the program (under the DOS version given, if any) and writes its exit code."""
+def probe_lines():
+    """KEYPROBE.EXE writes the BIOS's keyboard state into D:\\KEYS.TXT (PROBE_LOG
+    only for it: the stand-in main program reads it too)."""
+    return ["SET PROBE_LOG=D:\\KEYS.TXT", "D:\\KEYPROBE.EXE F", "SET PROBE_LOG="]
+
+
+def run_bat(dos_version, probe=False):
+    """Runs the program (under the DOS version given, if any) and writes its
+    exit code; with the probe, the keyboard state before and after the run
+    goes into D:\\KEYS.TXT, and D:\\DONE.TXT says the batch is through."""
     lines = ["@ECHO OFF", "CD \\SUITE"]
     if dos_version:
         lines += [f"VER SET {dos_version[0]} {dos_version[1]}"]
+    if probe:
+        lines += ["D:\\KEYPROBE.EXE T"] + probe_lines()
     lines += ["VORNI040.EXE"]
     lines += [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":E{n}", f"ECHO {n}> D:\\EXIT.TXT", "GOTO END"]
-    return "\r\n".join(lines + [":END", "PAUSE", ""])
+    lines += [":END"]
+    if probe:
+        lines += probe_lines() + ["ECHO done> D:\\DONE.TXT"]
+    return "\r\n".join(lines + ["PAUSE", ""])
 
 
 def drawn_columns(pixels, row, background):
@@ -55,7 +68,7 @@ def drawn_columns(pixels, row, background):
 
 
 class ConsoleRun:
-    def __init__(self, exe, main_program, suite, artifacts, dos_version=None):
+    def __init__(self, exe, main_program, suite, artifacts, dos_version=None, probe=None):
         self.artifacts = artifacts
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-keys-"))
         self.c = self.work / "c"
@@ -64,7 +77,9 @@ class ConsoleRun:
         self.d.mkdir()
         shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
         shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
-        (self.d / "RUN.BAT").write_bytes(run_bat(dos_version).encode("ascii"))
+        if probe:
+            shutil.copy(probe, self.d / "KEYPROBE.EXE")
+        (self.d / "RUN.BAT").write_bytes(run_bat(dos_version, bool(probe)).encode("ascii"))
         self.conf = self.work / "dosbox.conf"
         self.conf.write_text("\n".join([
             "[sdl]", "fullscreen=false", "output=surface",

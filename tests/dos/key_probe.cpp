@@ -13,6 +13,9 @@
 //      is noted, up to the Q key's press; then one line "bytes HH HH ...".
 //   F  writes the keyboard state as it is now, in the form of a script's
 //      line named "now", and hooks nothing.
+//   T  sets the keyboard's typematic repeat to start after 250 ms, at 30
+//      keys a second (command F3h), so that a key held for a third of a
+//      second repeats; writes nothing.
 //
 // Once its hooks are in, S and W create \KEYREADY.S or \KEYREADY.W (a
 // DOSBox host sees it in its mounted directory) and put the letter into the
@@ -194,6 +197,23 @@ void watch(probe::Log& log) {
     log.line_end();
 }
 
+void keyboard_command(uint8_t byte) {
+    constexpr uint16_t status_port = 0x64, data_port = 0x60;
+    constexpr uint8_t input_full = 0x02;
+    for (uint16_t tries = 0xFFFF; tries != 0; --tries) {
+        uint8_t status;
+        asm volatile("inb %w1, %0" : "=a"(status) : "Nd"(status_port));
+        if (!(status & input_full)) break;
+    }
+    asm volatile("outb %0, %w1" ::"a"(byte), "Nd"(data_port));
+}
+
+void fast_typematic() {
+    constexpr uint8_t set_typematic = 0xF3, after_250_ms_at_30_a_second = 0x00;
+    keyboard_command(set_typematic);
+    keyboard_command(after_250_ms_at_30_a_second);
+}
+
 // Runs the mode the command tail names; the log is closed when it returns.
 void run_mode(char mode) {
     char log_name[80];
@@ -233,7 +253,10 @@ void program_main() {
     char mode = 0;
     for (uint8_t i = 1; i <= tail.bytes[0] && !mode; ++i)
         if (tail.bytes[i] != ' ') mode = char(tail.bytes[i] & ~0x20);
-    run_mode(mode);
+    if (mode == 'T')
+        fast_typematic();
+    else
+        run_mode(mode);
     dos_end_process(0);
 }
 

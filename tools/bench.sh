@@ -3,9 +3,11 @@
 # memory that the command interpreter and the main program get from it
 # (measured in DOSBox, tools/bench_memory.py), set_parameter's throughput on
 # the simulated PC (tools/bench_set_parameter.py) and the rewrite of a 1 MB
-# parameter file in DOSBox against DOSBox's COPY (tools/bench_rewrite.py);
-# then the same memory figures on DOSBox-X and FreeDOS, and where a main
-# program stops fitting through the hand-off against a direct start.
+# parameter file in DOSBox against DOSBox's COPY (tools/bench_rewrite.py),
+# and the instructions the keyboard watch's handler runs for one byte
+# (tools/bench_keyboard.py); then the same memory figures on DOSBox-X and
+# FreeDOS, and where a main program stops fitting through the hand-off against
+# a direct start.
 # VORNI_DOS_BUILD, VORNI_HOST_BUILD and VORNI_BENCH_DIR point elsewhere than
 # build/dos, build/host and build/bench when given.
 set -eu
@@ -13,7 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dos_build="${VORNI_DOS_BUILD:-$top/build/dos}"
 host_build="${VORNI_HOST_BUILD:-$top/build/host}"
 work="${VORNI_BENCH_DIR:-$top/build/bench}"
-for f in VORNI040.EXE MAINPROB.EXE CMDPROBE.EXE TIMEPROB.EXE; do
+for f in VORNI040.EXE MAINPROB.EXE CMDPROBE.EXE TIMEPROB.EXE KEYCOST.EXE; do
     [ -f "$dos_build/$f" ] || { echo "missing $dos_build/$f: run make dos first"; exit 1; }
 done
 [ -x "$host_build/bench/vorni_bench" ] || { echo "missing $host_build/bench/vorni_bench: run make host first"; exit 1; }
@@ -22,6 +24,7 @@ echo "|---|---|---|---|"
 python3 "$top/tools/bench_memory.py" "$dos_build" "$work"
 python3 "$top/tools/bench_set_parameter.py" "$host_build/bench/vorni_bench"
 python3 "$top/tools/bench_rewrite.py" "$dos_build" "$work/rewrite"
+python3 "$top/tools/bench_keyboard.py" "$dos_build" "$work/keyboard"
 echo
 # The same figures on DOSBox-X and on FreeDOS in qemu (the scenario runner's engines).
 python3 "$top/tools/bench_engines.py" "$dos_build" "$work/engines"

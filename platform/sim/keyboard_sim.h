@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "platform/keyboard.h"
 #include "platform/sim/keyboard_bios.h"
 
 namespace vorni::sim {
@@ -81,8 +82,10 @@ class KeyboardSim {
     void set_bios_kind(BiosKind kind) { bios_ = KeyboardBios(kind); }
     const KeyboardBios& bios() const { return bios_; }
     uint8_t shift_flags() const { return bios_.flags_17(); }
-    uint8_t prefix_marks() const { return bios_.flags_96() & 0x03; }
-    void clear_prefix_marks() { bios_.set_flags_96(bios_.flags_96() & 0xFC); }
+    uint8_t prefix_marks() const { return bios_.flags_96() & (bios_mark_e1 | bios_mark_e0); }
+    void clear_prefix_marks() {
+        bios_.set_flags_96(uint8_t(bios_.flags_96() & ~(bios_mark_e1 | bios_mark_e0)));
+    }
 
     // --- what tests inspect -------------------------------------------------
     // Every byte delivered, and those of them that reached the BIOS.

@@ -72,8 +72,8 @@ uint32_t steps_of(FarPointer target, uint16_t ax) {
                  "popw %%bx\n\t"
                  "orw $0x0100, %%bx\n\t"
                  "pushw %%bx\n\t"
-                 "popfw\n\t"            // traps from the next instruction on
-                 "pushfw\n\t"           // the frame of an interrupt
+                 "popfw\n\t"  // traps from the next instruction on
+                 "pushfw\n\t" // the frame of an interrupt
                  "stc\n\t"
                  "lcallw *%%cs:keycost_target\n\t"
                  "pushfw\n\t"
@@ -117,8 +117,7 @@ extern "C" [[noreturn]] void __wrap__ZN5vorni12program_mainEv() {
     Text text;
     const FarPointer old_trap = dos_get_vector(0x01);
     dos_set_vector(0x01, own(keycost_trap));
-    const FarPointer entry =
-        own_keyboard_handler(KeyboardHook::intercept, own(keycost_return));
+    const FarPointer entry = own_keyboard_handler(KeyboardHook::intercept, own(keycost_return));
     const uint8_t old_17 = dos::far_byte(bios_data, shift_flags);
     const uint8_t old_96 = dos::far_byte(bios_data, keyboard_flags_3);
     // The call and its return alone: a target that returns at once.

@@ -41,13 +41,23 @@ class Failure(Exception):
     pass
 
 
-def free_display():
-    # Started from the process id, so that runs in parallel seldom try the same.
-    first = 100 + os.getpid() % 400
-    for n in list(range(first, 500)) + list(range(100, first)):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return n
-    raise Failure("no free X display number")
+def start_xvfb():
+    """Xvfb on a display number of its own choosing (-displayfd), which it
+    writes once it takes connections: runs side by side never share one, and
+    no client comes before the server is up. Returns the process and the
+    number."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        display = numbers.readline().strip()
+    if not display:
+        xvfb.kill()
+        xvfb.wait()
+        raise Failure("Xvfb did not start")
+    return xvfb, int(display)
 
 
 def wait_for(condition, seconds, what):
@@ -70,6 +80,22 @@ class Screen:
         raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                              capture_output=True).stdout
         return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+    def start_dosbox(self, conf):
+        """DOSBox with the configuration, on this display; the process and its
+        window. A DOSBox that cannot open the display at once (it happens when
+        many X servers start side by side) ends before it has run anything,
+        and is started again."""
+        for _ in range(5):
+            dosbox = subprocess.Popen(["dosbox", "-conf", str(conf)],
+                                      env=dict(self.env, SDL_AUDIODRIVER="dummy"),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            window = wait_for(lambda: dosbox.poll() is not None or self.window(), 60,
+                              "the DOSBox window")
+            if window is not True:
+                return dosbox, window
+            time.sleep(0.2)
+        raise Failure("DOSBox could not open the X display")
 
     def pixels(self):
         """The screen's pixels, as shot() gives them, without a picture file."""
@@ -134,17 +160,11 @@ def run(exe, artifacts):
         "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
         "[autoexec]", f"mount c {drive}", "c:", "RUN.BAT", "exit", ""]))
 
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb()
     dosbox = None
     try:
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
         screen = Screen(display)
-        dosbox = subprocess.Popen(["dosbox", "-conf", str(conf)],
-                                  env=dict(screen.env, SDL_AUDIODRIVER="dummy"),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = wait_for(screen.window, 20, "the DOSBox window")
+        dosbox, window = screen.start_dosbox(conf)
 
         # The key prompt: the background faded in and the screen stays still.
         first = artifacts / "console-start-message.png"

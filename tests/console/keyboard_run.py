@@ -30,7 +30,7 @@ import sys
 import tempfile
 import time
 
-from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, free_display, pixel, wait_for
+from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, pixel, start_xvfb, wait_for
 
 ROW = 16  # pixel lines per text row
 
@@ -89,29 +89,10 @@ class ConsoleRun:
         self.xvfb = self.dosbox = None
 
     def __enter__(self):
-        display = self.start_xvfb()
+        self.xvfb, display = start_xvfb()
         self.screen = Screen(display)
-        self.dosbox = subprocess.Popen(["dosbox", "-conf", str(self.conf)],
-                                       env=dict(self.screen.env, SDL_AUDIODRIVER="dummy"),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(self.screen.window, 60, "the DOSBox window")
+        self.dosbox, self.window = self.screen.start_dosbox(self.conf)
         return self
-
-    def start_xvfb(self):
-        """Xvfb on a free display; another run may take the same number at the same moment."""
-        for _ in range(5):
-            display = free_display()
-            self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for(lambda: self.xvfb.poll() is not None or
-                         pathlib.Path(f"/tmp/.X11-unix/X{display}").exists(), 10, "Xvfb")
-            except Failure:
-                pass
-            time.sleep(0.3)
-            if self.xvfb.poll() is None:
-                return display
-        raise Failure("Xvfb did not start")
 
     def __exit__(self, *exc):
         for process in (self.dosbox, self.xvfb):

@@ -94,15 +94,15 @@ class DosboxMachine:
         return None
 
     def __enter__(self):
-        display = console_run.free_display()
-        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "800x600x24"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: pathlib.Path(f"/tmp/.X11-unix/X{display}").exists(), 10, "Xvfb")
+        try:
+            self.xvfb, display = console_run.start_xvfb()
+        except console_run.Failure as failure:
+            raise Failure(str(failure))
         self.screen = console_run.Screen(display)
-        self.dosbox = subprocess.Popen(["dosbox", "-conf", str(self.conf)],
-                                       env=dict(self.screen.env, SDL_AUDIODRIVER="dummy"),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(self.screen.window, 30, "the DOSBox window")
+        try:
+            self.dosbox, self.window = self.screen.start_dosbox(self.conf)
+        except console_run.Failure as failure:
+            raise Failure(str(failure))
         return self
 
     def __exit__(self, *exc):

@@ -8,7 +8,6 @@
 
 #include "params/parameter_operations.h"
 #include "platform/sim/machine.h"
-#include "upgrade/locations.h"
 
 namespace vorni {
 namespace {
@@ -45,9 +44,8 @@ void set_parameter_records(benchmark::State& state) {
         state.ResumeTiming();
 
         sim::RunResult result = machine->run_function([] {
-            dat_dir = text("C:\\SUITE\\_DAT\\");
-            tmp_dir = text("C:\\SUITE\\_TMP\\");
-            set_parameter(text("ekdosi"), text("4.00"));
+            set_parameter(text("C:\\SUITE\\_DAT\\"), text("C:\\SUITE\\_TMP\\"), text("ekdosi"),
+                          text("4.00"));
         });
 
         state.PauseTiming();

@@ -1,8 +1,8 @@
 #include "core/text.h"
 
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "core/program_state.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "upgrade/messages.h"
+#include "core/messages.h"
 
 namespace vorni {
 

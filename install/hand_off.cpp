@@ -1,14 +1,15 @@
 #include "install/hand_off.h"
 
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "install/command_words.h"
 #include "params/full_file_name.h"
 #include "platform/files.h"
 #include "platform/programs.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
-#include "upgrade/handlers.h"
-#include "upgrade/memory_block.h"
+#include "runtime/action_check.h"
+#include "runtime/close_down.h"
+#include "runtime/handlers.h"
+#include "runtime/memory_block.h"
 
 namespace vorni {
 
@@ -31,6 +32,12 @@ enum HeaderWord : uint8_t {
     if (error == DosError::access_denied) failure_stop(Message::path_file_access_error);
     if (error == DosError::too_many_open_files) failure_stop(Message::too_many_files);
     failure_stop(Message::file_not_found);
+}
+
+// A file that is no program is closed again before the stop.
+[[noreturn]] void refuse_program_mode(FileHandle handle) {
+    (void)dos_close(handle);
+    failure_stop(Message::bad_file_mode);
 }
 
 bool last_part_has_extension(Text name) {
@@ -79,15 +86,11 @@ void inspect_program_file(Text name, MainProgram& program) {
         act([&] { return dos_open(program.full_name, FileAccess::read_only); });
     if (!opened.ok()) program_file_refused(opened.error);
     FileHandle handle = opened.value;
-    auto refuse_mode = [&] {
-        (void)dos_close(handle);
-        failure_stop(Message::bad_file_mode);
-    };
 
     DosResult<uint16_t> device = act([&] { return dos_device_info(handle); });
-    if (!device.ok() || (device.value & device_is_character)) refuse_mode();
+    if (!device.ok() || (device.value & device_is_character)) refuse_program_mode(handle);
     if (!ends_with(name, ".EXE") && !ends_with(name, ".COM") && !ends_with(name, "."))
-        refuse_mode();
+        refuse_program_mode(handle);
 
     DosResult<uint16_t> got =
         act([&] { return dos_read(handle, program.header_words, exe_header_bytes); });
@@ -130,7 +133,7 @@ void hand_off(Text path) {
 
     give_back_free_memory();
     restore_ctrl_break();
-    close_down(EndKind::hand_off);
+    release_all();
     restore_process_vectors();
     prepare_control_blocks(program);
     replace_program(program);

@@ -1,12 +1,11 @@
 #include "install/install_steps.h"
 
+#include "core/failure_stop.h"
 #include "install/plain_path.h"
 #include "install/run_command.h"
 #include "install/staged_file.h"
+#include "runtime/action_check.h"
 #include "screen/screen.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
-#include "upgrade/locations.h"
 
 namespace vorni {
 
@@ -71,7 +70,7 @@ Text last_three(Text t) {
 }
 } // namespace
 
-void install_module(Text name) {
+void install_module(Text base_path, Text tmp_dir, Text name) {
     StringScope step_space;
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
@@ -83,18 +82,18 @@ void install_module(Text name) {
     delete_staged_file(object);
 }
 
-void route_staged_file(Text file) {
+void route_staged_file(const Locations& where, Text file) {
     struct Route {
         const char* ending;
         const Text* directory;
     };
     const Route routes[] = {
-        {"txt", &txt_dir}, {"dat", &dat_dir}, {"bmp", &dwg_dir},
-        {"jpg", &man_dir}, {"bat", &bat_dir},
+        {"txt", &where.txt_dir}, {"dat", &where.dat_dir}, {"bmp", &where.dwg_dir},
+        {"jpg", &where.man_dir}, {"bat", &where.bat_dir},
     };
     StringScope step_space;
-    require_plain_path(base_path);
-    const StagedFile staged = check_staged_file(join(tmp_dir, file));
+    require_plain_path(where.base_path);
+    const StagedFile staged = check_staged_file(join(where.tmp_dir, file));
     for (const Route& route : routes)
         if (last_three(file).equals(route.ending))
             copy_staged_file(staged, without_last_character(*route.directory));

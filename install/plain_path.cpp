@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "upgrade/failure_stop.h"
+#include "core/failure_stop.h"
 
 namespace vorni {
 

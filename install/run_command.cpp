@@ -1,13 +1,13 @@
 #include "install/run_command.h"
 
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "install/command_words.h"
 #include "install/interpreter_path.h"
+#include "runtime/handlers.h"
+#include "runtime/keyboard_watch.h"
+#include "runtime/memory_block.h"
 #include "screen/screen.h"
-#include "upgrade/failure_stop.h"
-#include "upgrade/handlers.h"
-#include "upgrade/keyboard_watch.h"
-#include "upgrade/memory_block.h"
 
 namespace vorni {
 

@@ -1,11 +1,10 @@
 #include "params/parameter_operations.h"
 #include "params/text_file.h"
-#include "upgrade/action_check.h"
-#include "upgrade/locations.h"
+#include "runtime/action_check.h"
 
 namespace vorni {
 
-void add_parameter(Text key, Text value, Text description) {
+void add_parameter(Text dat_dir, Text key, Text value, Text description) {
     TextFile file;
     {
         StringScope name_scope;

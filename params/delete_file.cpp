@@ -1,10 +1,10 @@
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "params/full_file_name.h"
 #include "params/parameter_operations.h"
 #include "params/text_file.h"
 #include "platform/files.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
+#include "runtime/action_check.h"
 
 namespace vorni {
 

@@ -1,6 +1,6 @@
+#include "core/failure_stop.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

@@ -1,7 +1,7 @@
+#include "core/failure_stop.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
 #include "platform/files.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

@@ -1,8 +1,8 @@
 #include "params/full_file_name.h"
 
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "platform/files.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

@@ -1,12 +1,11 @@
 #include "params/parameter_operations.h"
 #include "params/record_reading.h"
 #include "params/text_file.h"
-#include "upgrade/action_check.h"
-#include "upgrade/locations.h"
+#include "runtime/action_check.h"
 
 namespace vorni {
 
-void get_parameter(Text key, Text& value) {
+void get_parameter(Text dat_dir, Text key, Text& value) {
     TextFile file;
     {
         StringScope name_scope;

@@ -1,9 +1,10 @@
+#include "core/failure_stop.h"
 #include "core/program_state.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
 #include "platform/files.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
+#include "runtime/action_check.h"
+#include "runtime/close_down.h"
 
 namespace vorni {
 
@@ -29,6 +30,7 @@ void close_now(TextFile& file) {
 
 namespace detail {
 void link_open_file(TextFile& file) {
+    register_release(Held::text_files, close_all_text_files);
     file.next_open = first_open_file;
     first_open_file = &file;
 }

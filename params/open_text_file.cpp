@@ -1,9 +1,9 @@
+#include "core/failure_stop.h"
 #include "params/full_file_name.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
 #include "platform/files.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
+#include "runtime/action_check.h"
 
 namespace vorni {
 

@@ -1,8 +1,8 @@
 #include "core/bytes.h"
+#include "core/failure_stop.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
 #include "platform/files.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

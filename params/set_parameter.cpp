@@ -1,27 +1,26 @@
 #include "params/parameter_operations.h"
 #include "params/record_reading.h"
 #include "params/text_file.h"
-#include "upgrade/action_check.h"
-#include "upgrade/locations.h"
+#include "runtime/action_check.h"
 
 namespace vorni {
 
 namespace {
-Text parameter_file() {
+Text parameter_file(Text dat_dir) {
     return join(dat_dir, text(parameter_file_name));
 }
-Text parameter_copy() {
+Text parameter_copy(Text tmp_dir) {
     return join(tmp_dir, text(parameter_copy_name));
 }
 } // namespace
 
-void set_parameter(Text key, Text value) {
+void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
     TextFile source;
     TextFile copy;
     {
         StringScope name_scope;
-        open_text_file(source, parameter_file(), TextFileMode::read);
-        open_text_file(copy, parameter_copy(), TextFileMode::write_new);
+        open_text_file(source, parameter_file(dat_dir), TextFileMode::read);
+        open_text_file(copy, parameter_copy(tmp_dir), TextFileMode::write_new);
     }
     while (!end_of_data(source)) {
         StringScope record_scope;
@@ -35,8 +34,8 @@ void set_parameter(Text key, Text value) {
     close_text_file(source);
 
     StringScope name_scope;
-    delete_file(parameter_file());
-    rename_file(parameter_copy(), parameter_file());
+    delete_file(parameter_file(dat_dir));
+    rename_file(parameter_copy(tmp_dir), parameter_file(dat_dir));
 }
 
 } // namespace vorni

@@ -72,8 +72,10 @@ void close_text_file(TextFile& file,
                      CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
 
 // Closes every file still in the open files list, writing out what is
-// pending, without action checks (close_down). A file that fails leaves the
-// list before its failure stop, so a repeated call cannot fail on it again.
+// pending, without action checks: the text files' release at every end of
+// the program, which each open registers (runtime/close_down.h). A file that
+// fails leaves the list before its failure stop, so a repeated call cannot
+// fail on it again.
 void close_all_text_files();
 
 // True when a file of that full name is in the open files list; with

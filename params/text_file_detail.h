@@ -3,8 +3,8 @@
 // byte reading and writing out, and the mapping of DOS read and write errors.
 #include <cstdint>
 
+#include "core/messages.h"
 #include "params/text_file.h"
-#include "upgrade/messages.h"
 
 namespace vorni::detail {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Process services of DOS (INT 21h): version, Ctrl-Break checking, end.
+// Process services of DOS (INT 21h): version, Ctrl-Break checking, end; and
+// the program's entry, which the platform calls.
 #include <cstdint>
 
 namespace vorni {
@@ -18,5 +19,10 @@ void dos_set_ctrl_break_checking(bool on);
 // INT 21h AH=4Ch: ends the process with the exit code. On the simulated PC it
 // unwinds to the runner, which records the code.
 [[noreturn]] void dos_end_process(uint8_t exit_code);
+
+// The whole program, defined by the logic: the DOS start-up code and the
+// simulated PC's runner call it with a fresh process. It never returns; every
+// end goes through the close-down or the hand-off.
+[[noreturn]] void program_main();
 
 } // namespace vorni

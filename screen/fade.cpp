@@ -4,11 +4,10 @@
 
 #include "core/text.h"
 #include "platform/ports.h"
+#include "runtime/action_check.h"
 #include "screen/screen.h"
 #include "screen/single.h"
 #include "screen/time_of_day.h"
-#include "upgrade/action_check.h"
-#include "upgrade/release.h"
 
 namespace vorni {
 
@@ -50,10 +49,10 @@ void run_ramp(Ramp ramp) {
 }
 } // namespace
 
-void fade_in() {
+void fade_in(Text message) {
     run_ramp(Ramp::up);
     print_line(Text());
-    print_line(text(release::start_message));
+    print_line(message);
 }
 
 void fade_out() {

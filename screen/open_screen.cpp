@@ -1,7 +1,8 @@
+#include "core/failure_stop.h"
 #include "platform/video.h"
+#include "runtime/close_down.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 
@@ -38,6 +39,7 @@ bool already_in_graphics_mode() {
 void open_screen() {
     ScreenRecord& record = screen_record();
     record.used = true;
+    register_release(Held::screen, restore_screen);
     const VideoStateInfo state = bios_video_state();
     if (!offers_mode_12h(state)) failure_stop(Message::illegal_function_call);
 

@@ -1,10 +1,10 @@
 #include "platform/files.h"
 #include "platform/video.h"
+#include "runtime/action_check.h"
+#include "runtime/console_state.h"
+#include "runtime/printer_echo.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
-#include "upgrade/action_check.h"
-#include "upgrade/console_state.h"
-#include "upgrade/printer_echo.h"
 
 namespace vorni {
 

@@ -14,7 +14,8 @@ void record_screen();
 // Checks for a VGA-class display offering mode 12h (else the failure stop
 // with "Illegal function call", the display untouched), then sets up the
 // graphics screen, its palette and the print position at row 1, column 1.
-// A display already in mode 12h is left as it is.
+// A display already in mode 12h is left as it is. Registers restore_screen
+// as the screen's release at every end of the program (runtime/close_down.h).
 void open_screen();
 
 // Writes `text` (code page 737) at the print position in colour 15 and ends

@@ -50,11 +50,11 @@ MUTANTS = [
         "name": "a rename that leaves the copy (the new file copied into place)",
         "file": "params/set_parameter.cpp",
         "edits": [(
-            "    rename_file(parameter_copy(), parameter_file());",
+            "    rename_file(parameter_copy(tmp_dir), parameter_file(dat_dir));",
             """    TextFile from;
     TextFile to;
-    open_text_file(from, parameter_copy(), TextFileMode::read);
-    open_text_file(to, parameter_file(), TextFileMode::write_new);
+    open_text_file(from, parameter_copy(tmp_dir), TextFileMode::read);
+    open_text_file(to, parameter_file(dat_dir), TextFileMode::write_new);
     while (!end_of_data(from)) {
         StringScope scope;
         write_record(to, read_record(from));
@@ -90,11 +90,12 @@ MUTANTS = [
     },
     {
         "name": "a break lets one more action run",
-        "file": "upgrade/action_check.cpp",
+        "file": "runtime/action_check.cpp",
         "edits": [
-            ("    bool printer_echo;\n", "    bool printer_echo;\n    bool break_due;\n"),
+            ("namespace vorni {\n",
+             "namespace vorni {\n\n[[gnu::section(\"vorni_state\")]] bool break_due;\n"),
             ("    if (break_taken) break_stop();",
-             "    if (state.break_due) break_stop();\n    state.break_due = break_taken;"),
+             "    if (break_due) break_stop();\n    break_due = break_taken;"),
         ],
         "must": "sweeps",
     },

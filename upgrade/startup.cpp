@@ -1,13 +1,13 @@
-#include "upgrade/startup.h"
-
+// program_main, the program's entry (platform/process.h): the start-up checks
+// and set-up, then the upgrade run.
 #include "core/text.h"
 #include "platform/process.h"
+#include "runtime/console_output.h"
+#include "runtime/console_state.h"
+#include "runtime/handlers.h"
+#include "runtime/keyboard_watch.h"
+#include "runtime/memory_block.h"
 #include "screen/screen.h"
-#include "upgrade/console_output.h"
-#include "upgrade/console_state.h"
-#include "upgrade/handlers.h"
-#include "upgrade/keyboard_watch.h"
-#include "upgrade/memory_block.h"
 #include "upgrade/upgrade_run.h"
 
 namespace vorni {
@@ -38,7 +38,7 @@ void program_main() {
     note_console_state();
     record_ctrl_break_and_switch_off();
     enable_keyboard_watch();
-    take_text_memory();
+    require_string_space_room();
     upgrade_run();
 }
 

@@ -4,10 +4,9 @@
 #include "install/install_steps.h"
 #include "params/parameter_operations.h"
 #include "params/text_file.h"
+#include "runtime/action_check.h"
 #include "screen/fade.h"
 #include "screen/screen.h"
-#include "upgrade/action_check.h"
-#include "upgrade/failure_stop.h"
 #include "upgrade/locations.h"
 #include "upgrade/release.h"
 
@@ -26,29 +25,31 @@ Text read_first_field(Text name) {
 
 void upgrade_run() {
     act(open_screen);
-    act(fade_in);
-    act(read_locations);
-    act([] { install_module(text(release::module_name)); });
-    act([] {
-        add_parameter(text(release::new_parameter_key), text(release::new_parameter_value),
-                      text(release::new_parameter_description));
+    act([] { fade_in(text(release::start_message)); });
+    const Locations where = act(read_locations);
+    act([&] { install_module(where.base_path, where.tmp_dir, text(release::module_name)); });
+    act([&] {
+        add_parameter(where.dat_dir, text(release::new_parameter_key),
+                      text(release::new_parameter_value), text(release::new_parameter_description));
     });
-    act(finish_upgrade);
+    act([&] { finish_upgrade(where); });
     __builtin_unreachable();
 }
 
-void finish_upgrade() {
+void finish_upgrade(const Locations& where) {
     Text new_version =
-        act([] { return read_first_field(join(tmp_dir, text(release::version_file))); });
-    act([&] { set_parameter(text(release::version_key), new_version); });
+        act([&] { return read_first_field(join(where.tmp_dir, text(release::version_file))); });
+    act([&] {
+        set_parameter(where.dat_dir, where.tmp_dir, text(release::version_key), new_version);
+    });
     Text archive_dir;
-    act([&] { get_parameter(text(release::archive_directory_key), archive_dir); });
+    act([&] { get_parameter(where.dat_dir, text(release::archive_directory_key), archive_dir); });
     act([&] { purge_archives(archive_dir); });
     print_line(Text());
     print_line(text(release::end_message));
     act(fade_out);
     act(remove_own_files);
-    act([] { hand_off(join(base_path, text(release::main_program))); });
+    act([&] { hand_off(join(where.base_path, text(release::main_program))); });
     __builtin_unreachable();
 }
 

@@ -26,7 +26,6 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/process.h"
-#include "upgrade/startup.h"
 
 extern "C" uint8_t vorni_clear_start[], vorni_stack_bottom[], vorni_stack_top[],
     vorni_string_space_start[], vorni_clear_end[];

@@ -1,6 +1,6 @@
 // CMDLINES.EXE: the program's own start-up, then run_command alone for the
 // command line in its command tail (the blank that DOS's shell puts before it
-// dropped), then the close-down that the hand-off uses, and exit code 0. With
+// dropped), then the release that the hand-off uses, and exit code 0. With
 // a stand-in interpreter as COMSPEC, the interpreter records what each line
 // gives it. Linked with --wrap for upgrade_run, so that it runs in place of
 // the upgrade.
@@ -10,7 +10,7 @@
 #include "install/run_command.h"
 #include "platform/process.h"
 #include "platform/programs.h"
-#include "upgrade/failure_stop.h"
+#include "runtime/close_down.h"
 
 extern "C" {
 // vorni::upgrade_run()
@@ -22,7 +22,7 @@ extern "C" {
     uint8_t from = length > 0 && tail.bytes[1] == ' ' ? 1 : 0;
     for (uint8_t i = from; i < length; ++i) line[i - from] = char(tail.bytes[1 + i]);
     run_command(text(line));
-    close_down(EndKind::hand_off);
+    release_all();
     dos_end_process(0);
 }
 }

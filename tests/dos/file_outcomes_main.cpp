@@ -2,7 +2,6 @@
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "tests/dos/file_outcomes.h"
-#include "upgrade/startup.h"
 
 namespace vorni {
 

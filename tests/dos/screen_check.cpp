@@ -14,10 +14,10 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "runtime/console_state.h"
 #include "screen/fade.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
-#include "upgrade/console_state.h"
 
 namespace {
 using namespace vorni;

@@ -9,9 +9,9 @@
 #include "core/text.h"
 #include "install/run_command.h"
 #include "platform/sim/machine.h"
+#include "runtime/handlers.h"
+#include "runtime/memory_block.h"
 #include "tests/unit/install_support.h"
-#include "upgrade/handlers.h"
-#include "upgrade/memory_block.h"
 
 namespace vorni::test {
 namespace {

@@ -55,7 +55,7 @@ TEST(FadeAcrossMidnight, TheWaitEndsAtTheFirstStepAfterMidnight) {
     machine.clock().set_tick(sim::SimClock::ticks_per_day - 1);
     test::run_screen_steps(machine, [] {
         open_screen();
-        fade_in();
+        test::fade_in_to_start_message();
     });
     const auto& writes = machine.vga().port_writes();
     ASSERT_EQ(writes.size(), 32u * 4u);

@@ -100,7 +100,8 @@ TEST_P(FadeRamp, WritesItsTriplesOnePerClockStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ramps, FadeRamp,
-                         testing::Values(Ramp{"fade_in", fade_in, &fade_in_triples},
+                         testing::Values(Ramp{"fade_in", test::fade_in_to_start_message,
+                                              &fade_in_triples},
                                          Ramp{"fade_out", fade_out, &fade_out_triples}),
                          [](const testing::TestParamInfo<Ramp>& info) { return info.param.name; });
 
@@ -108,7 +109,7 @@ TEST(FadeIn, ThenPrintsAnEmptyLineAndTheStartMessageOnRow2) {
     sim::Machine machine;
     test::run_screen_steps(machine, [] {
         open_screen();
-        fade_in();
+        test::fade_in_to_start_message();
     });
     for (int column = 1; column <= 80; ++column) {
         // " Αρχή αναβάθμισης": blanks in columns 1 and 6.

@@ -10,8 +10,8 @@
 #include "core/text.h"
 #include "install/hand_off.h"
 #include "platform/sim/machine.h"
+#include "runtime/handlers.h"
 #include "tests/unit/install_support.h"
-#include "upgrade/handlers.h"
 
 namespace vorni::test {
 namespace {

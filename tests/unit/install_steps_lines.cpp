@@ -42,13 +42,17 @@ StepRun run_step(const std::string& base_path, Step step, const Lines& staged = 
     for (const std::string& name : staged) stage(machine, name);
     sim::RunResult result = machine.run_function([&] {
         take_program_memory();
-        read_locations();
-        step();
+        step(read_locations());
         dos_end_process(0);
     });
     StepRun run{result.exit_code, result.console, {}};
     for (const std::string& tail : interpreter_tails(machine)) run.lines.push_back(tail.substr(3));
     return run;
+}
+
+// The release's module step.
+void install_morvak02(const Locations& where) {
+    install_module(where.base_path, where.tmp_dir, text("morvak02"));
 }
 
 const std::string illegal_function_call = "\r\nIllegal function call in line ";
@@ -82,7 +86,7 @@ TEST(InstallModule, FourLinesBothCopiesFirstToTheBaseDirectoryWithoutItsLastChar
     };
     for (const ModuleCase& c : cases) {
         StepRun run =
-            run_step(c.base_path, [] { install_module(text("morvak02")); },
+            run_step(c.base_path, install_morvak02,
                      {c.staged_directory + "MORVAK02.EXE", c.staged_directory + "MORVAK02.OBJ"});
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run.exit_code, 0) << run.console;
@@ -91,7 +95,7 @@ TEST(InstallModule, FourLinesBothCopiesFirstToTheBaseDirectoryWithoutItsLastChar
 }
 
 TEST(InstallModule, AnEmptyBasePathIsAnIllegalFunctionCallBeforeAnyCommand) {
-    StepRun run = run_step("", [] { install_module(text("morvak02")); });
+    StepRun run = run_step("", install_morvak02);
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(run.console.rfind(illegal_function_call, 0), 0u) << run.console;
     EXPECT_TRUE(run.lines.empty());
@@ -103,12 +107,12 @@ TEST(InstallModule, AnEmptyBasePathIsAnIllegalFunctionCallBeforeAnyCommand) {
 TEST(InstallModule, ALongBasePathRunsUpTo123CharactersPerLine) {
     const std::string base_50 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\F\\";
     ASSERT_EQ(base_50.size(), 50u);
-    StepRun fits = run_step(base_50, [] { install_module(text("morvak02")); },
+    StepRun fits = run_step(base_50, install_morvak02,
                             {base_50 + "_TMP\\MORVAK02.EXE", base_50 + "_TMP\\MORVAK02.OBJ"});
     ASSERT_EQ(fits.lines.size(), 4u);
     EXPECT_EQ(fits.lines[0].size(), 122u);
     const std::string base_51 = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FF\\";
-    StepRun over = run_step(base_51, [] { install_module(text("morvak02")); });
+    StepRun over = run_step(base_51, install_morvak02);
     EXPECT_EQ(over.exit_code, 255);
     EXPECT_EQ(over.console.rfind(illegal_function_call, 0), 0u) << over.console;
     EXPECT_TRUE(over.lines.empty());
@@ -125,13 +129,13 @@ TEST(PlainPath, APartThatIsNotPlainPathTextEndsTheRunBeforeItsLine) {
         "C:\\A:\\",     "C:\\%WHERE%\\", "C:/SUITE/",     "C:\\SUITE/X\\",
     };
     for (const char* base_path : unsafe) {
-        StepRun run = run_step(base_path, [] { install_module(text("morvak02")); });
+        StepRun run = run_step(base_path, install_morvak02);
         SCOPED_TRACE(base_path);
         EXPECT_EQ(run.exit_code, 255);
         EXPECT_EQ(run.console.rfind(bad_file_name, 0), 0u) << run.console;
         EXPECT_TRUE(run.lines.empty());
     }
-    StepRun purge = run_step("C:\\SUITE\\", [] {
+    StepRun purge = run_step("C:\\SUITE\\", [](const Locations&) {
         remove_own_files();
         purge_archives(text("C:\\DOWN\\ & del *.*"));
     });
@@ -141,7 +145,7 @@ TEST(PlainPath, APartThatIsNotPlainPathTextEndsTheRunBeforeItsLine) {
 }
 
 TEST(CleanUp, ThePurgeJoinsTheArchiveDirectoryAsStoredAndTheSelfRemovalIsFixed) {
-    StepRun run = run_step("C:\\SUITE\\", [] {
+    StepRun run = run_step("C:\\SUITE\\", [](const Locations&) {
         purge_archives(text("C:\\DOWN\\"));
         purge_archives(text(""));
         purge_archives(text("C:\\DOWN"));
@@ -170,8 +174,9 @@ TEST(RouteStagedFile, TheLastThreeCharactersChooseTheTargetThenTheFileIsDeleted)
         {"tx", {"del C:\\SUITE\\_tmp\\tx"}},
     };
     for (const RouteCase& c : cases) {
-        StepRun run = run_step("C:\\SUITE\\", [&] { route_staged_file(text(c.file)); },
-                               {"C:\\SUITE\\_TMP\\" + std::string(c.file)});
+        StepRun run = run_step(
+            "C:\\SUITE\\", [&](const Locations& where) { route_staged_file(where, text(c.file)); },
+            {"C:\\SUITE\\_TMP\\" + std::string(c.file)});
         SCOPED_TRACE(c.file);
         EXPECT_EQ(run.exit_code, 0) << run.console;
         EXPECT_EQ(run.lines, c.lines);
@@ -210,8 +215,7 @@ TEST(StagedFiles, AFileThatIsNotPlainKeepsItsLinesOut) {
         c.arrange(machine);
         const sim::RunResult result = machine.run_function([] {
             take_program_memory();
-            read_locations();
-            install_module(text("morvak02"));
+            install_morvak02(read_locations());
             dos_end_process(0);
         });
         Lines lines;
@@ -231,7 +235,8 @@ TEST(StagedFiles, AFileThatIsNotPlainKeepsItsLinesOut) {
 // A device's name in any directory and with any extension is found as the
 // device: its lines are left out too.
 TEST(StagedFiles, ADeviceNameKeepsItsLinesOut) {
-    StepRun run = run_step("C:\\SUITE\\", [] { route_staged_file(text("prn.txt")); });
+    StepRun run = run_step(
+        "C:\\SUITE\\", [](const Locations& where) { route_staged_file(where, text("prn.txt")); });
     EXPECT_EQ(run.exit_code, 0) << run.console;
     EXPECT_TRUE(run.lines.empty());
     EXPECT_EQ(run.console, "File not found - C:\\SUITE\\_tmp\\prn.txt\r\n"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "upgrade/memory_block.h"
+#include "runtime/memory_block.h"
 
 namespace vorni::test {
 
@@ -25,7 +25,7 @@ inline void lay_out_suite(sim::Machine& machine, const std::string& base_path = 
 inline void take_program_memory() {
     take_data_memory();
     grow_program_block();
-    take_text_memory();
+    require_string_space_room();
 }
 
 // The command tails the command interpreter was started with, in order.

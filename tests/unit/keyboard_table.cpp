@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "upgrade/key_requests.h"
-#include "upgrade/keyboard_watch.h"
+#include "runtime/key_requests.h"
+#include "runtime/keyboard_watch.h"
 
 namespace vorni::test {
 namespace {

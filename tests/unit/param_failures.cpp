@@ -137,15 +137,17 @@ TEST_P(ParameterFailures, StopWithTheirMessageAndLeaveWhatTheyDid) {
     const FailureCase& c = GetParam();
     c.arrange(machine);
     std::string value = "caller's";
-    EXPECT_EQ(in_suite([&] {
+    EXPECT_EQ(in_suite([&](const Locations& where) {
                   Text found = text("caller's");
                   switch (c.operation) {
                   case Operation::add:
-                      add_parameter(text("diahir"), text("1"), text("1 (1,2)"));
+                      add_parameter(where.dat_dir, text("diahir"), text("1"), text("1 (1,2)"));
                       break;
-                  case Operation::set: set_parameter(text("ekdosi"), text("4.0")); break;
+                  case Operation::set:
+                      set_parameter(where.dat_dir, where.tmp_dir, text("ekdosi"), text("4.0"));
+                      break;
                   case Operation::get:
-                      get_parameter(text("diefth"), found);
+                      get_parameter(where.dat_dir, text("diefth"), found);
                       value = test::as_string(found);
                       break;
                   }

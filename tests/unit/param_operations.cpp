@@ -16,22 +16,25 @@ using test::quoted_record;
 class ParameterOperations : public test::SuiteOnDrive {
   protected:
     std::string add_release_record() {
-        return in_suite([] {
-            add_parameter(text(release::new_parameter_key), text(release::new_parameter_value),
+        return in_suite([](const Locations& where) {
+            add_parameter(where.dat_dir, text(release::new_parameter_key),
+                          text(release::new_parameter_value),
                           text(release::new_parameter_description));
         });
     }
 
     std::string set(const std::string& key, const std::string& value) {
-        return in_suite([&] { set_parameter(test::as_text(key), test::as_text(value)); });
+        return in_suite([&](const Locations& where) {
+            set_parameter(where.dat_dir, where.tmp_dir, test::as_text(key), test::as_text(value));
+        });
     }
 
     // The value get_parameter leaves in a text that held "unchanged".
     std::string get(const std::string& key) {
         std::string value;
-        std::string failure = in_suite([&] {
+        std::string failure = in_suite([&](const Locations& where) {
             Text found = text("unchanged");
-            get_parameter(test::as_text(key), found);
+            get_parameter(where.dat_dir, test::as_text(key), found);
             value = test::as_string(found);
         });
         return failure.empty() ? value : "failure: " + failure;
@@ -127,9 +130,9 @@ TEST_F(ParameterOperations, GetValueSurvivesLaterTexts) {
     machine.fs().write_file(parameter_file, quoted_record("a", std::string(300, 'a'), "x") +
                                                 quoted_record("diefth", "C:\\DOWN\\", "y"));
     std::string value;
-    EXPECT_EQ(in_suite([&] {
+    EXPECT_EQ(in_suite([&](const Locations& where) {
                   Text found;
-                  get_parameter(text("diefth"), found);
+                  get_parameter(where.dat_dir, text("diefth"), found);
                   Text later = text(std::string(2000, 'z').c_str());
                   (void)later;
                   value = test::as_string(found);
@@ -148,11 +151,11 @@ TEST_F(ParameterOperations, SetStreamsALargeFileInTheSpaceOfOneRecord) {
     }
     machine.fs().write_file(parameter_file, before);
     uint16_t space_before = 0, space_after = 0;
-    EXPECT_EQ(in_suite([&] {
+    EXPECT_EQ(in_suite([&](const Locations& where) {
                   Text key = text("ekdosi");
                   Text value = text("4.0");
                   space_before = string_space_used();
-                  set_parameter(key, value);
+                  set_parameter(where.dat_dir, where.tmp_dir, key, value);
                   space_after = string_space_used();
               }),
               "");

@@ -1,10 +1,11 @@
 #pragma once
 // A suite on drive C for the parameter operations: C:\SUITE\ with _DAT\ and
-// _TMP\, the directory strings set inside each run as read_locations would.
+// _TMP\, and its directory strings made at the start of each run, as
+// read_locations makes them.
 #include <string>
 
+#include "core/locations.h"
 #include "text_test_support.h"
-#include "upgrade/locations.h"
 
 namespace vorni::test {
 
@@ -24,12 +25,13 @@ class SuiteOnDrive : public SimulatedPc {
         machine.fs().make_directory("C:\\SUITE\\_TMP");
     }
 
-    std::string in_suite(const std::function<void()>& operation) {
+    std::string in_suite(const std::function<void(const Locations&)>& operation) {
         return run([&] {
-            base_path = text("C:\\SUITE\\");
-            dat_dir = text("C:\\SUITE\\_DAT\\");
-            tmp_dir = text("C:\\SUITE\\_TMP\\");
-            operation();
+            Locations where;
+            where.base_path = text("C:\\SUITE\\");
+            where.dat_dir = text("C:\\SUITE\\_DAT\\");
+            where.tmp_dir = text("C:\\SUITE\\_TMP\\");
+            operation(where);
         });
     }
 };

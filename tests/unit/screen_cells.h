@@ -3,8 +3,11 @@
 // the 80x30 grid of the graphics screen hold ink of the text colour.
 #include <functional>
 
+#include "core/text.h"
 #include "platform/sim/machine.h"
-#include "upgrade/console_state.h"
+#include "runtime/console_state.h"
+#include "screen/fade.h"
+#include "upgrade/release.h"
 
 namespace vorni::test {
 
@@ -23,6 +26,11 @@ inline sim::RunResult run_screen_steps(sim::Machine& machine, const std::functio
         note_console_state();
         steps();
     });
+}
+
+// The fade-in as the run has it: with the release's start message.
+inline void fade_in_to_start_message() {
+    fade_in(text(release::start_message));
 }
 
 } // namespace vorni::test

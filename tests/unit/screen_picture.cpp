@@ -26,7 +26,7 @@ TEST(ScreenPicture, ShowsTheStartMessageOnTheFadedBackground) {
     sim::Machine machine;
     test::run_screen_steps(machine, [] {
         open_screen();
-        fade_in();
+        test::fade_in_to_start_message();
     });
     const sim::Picture picture = machine.vga().picture();
     ASSERT_EQ(picture.width, 640);

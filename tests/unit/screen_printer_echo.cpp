@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "runtime/key_requests.h"
 #include "screen/screen.h"
 #include "tests/unit/screen_cells.h"
-#include "upgrade/key_requests.h"
 
 namespace vorni {
 namespace {

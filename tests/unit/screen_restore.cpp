@@ -90,7 +90,7 @@ TEST(RestoreScreenInMode12h, KeepsTheScreenAndReloadsTheModesPalette) {
     test::run_screen_steps(machine, [] {
         record_screen();
         open_screen();
-        fade_in();
+        test::fade_in_to_start_message();
         restore_screen();
     });
     EXPECT_EQ(vga.mode(), 0x12);

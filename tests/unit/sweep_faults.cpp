@@ -20,15 +20,15 @@ namespace {
 using sim::ServiceId;
 
 Ending alone(const char* text, int exit_code) {
-    return {EndKind::text_alone, text, exit_code};
+    return {EndingKind::text_alone, text, exit_code};
 }
 Ending loader(const char* code) {
-    return {EndKind::loader_exit, code, 255};
+    return {EndingKind::loader_exit, code, 255};
 }
 Ending loader_code(int exit_code) {
-    return {EndKind::loader_exit, "", exit_code};
+    return {EndingKind::loader_exit, "", exit_code};
 }
-const Ending went_on{EndKind::hand_off, "", 0};
+const Ending went_on{EndingKind::hand_off, "", 0};
 
 // A DOS error that fits a call, and the endings that it may have there. The
 // errors that fit a call are those of the first rows (one after another)
@@ -382,8 +382,8 @@ void sweep_faults(RunKind kind, const char* name) {
             EXPECT_TRUE(fired) << what;
             EXPECT_TRUE(fitting) << what;
             EXPECT_EQ(wrong, "") << what;
-            if (ending.kind == EndKind::report) EXPECT_EQ(machine.key_waits(), 1u) << what;
-            if (ending.kind == EndKind::hand_off) {
+            if (ending.kind == EndingKind::report) EXPECT_EQ(machine.key_waits(), 1u) << what;
+            if (ending.kind == EndingKind::hand_off) {
                 ++went_on_count;
                 EXPECT_EQ(difference(end_leaving_staged(expected, injection.leeway.left_out), left),
                           "")
@@ -452,9 +452,9 @@ TEST(FaultSweep, EveryCallOfTheUpgradeFailingFromThenOn) {
                                      ") failing from then on: " + describe(ending) + "\n" +
                                      result.console;
             const bool ended =
-                (ending.kind == EndKind::report && is_failure_text(ending.message)) ||
-                ending.kind == EndKind::text_alone || ending.kind == EndKind::loader_exit ||
-                ending.kind == EndKind::hand_off;
+                (ending.kind == EndingKind::report && is_failure_text(ending.message)) ||
+                ending.kind == EndingKind::text_alone || ending.kind == EndingKind::loader_exit ||
+                ending.kind == EndingKind::hand_off;
             const std::string wrong =
                 wrong_in_files(expected, files_on_c(machine.fs()),
                                step_reached(machine.trace().lines()), injection.leeway);

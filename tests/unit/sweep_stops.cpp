@@ -114,7 +114,7 @@ TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
         const std::string wrong =
             wrong_in_files(expected, files_on_c(machine.fs()),
                            step_reached(machine.trace().lines(), lines_before));
-        const bool stopped = ending == Ending{EndKind::break_stop, "", 0};
+        const bool stopped = ending == Ending{EndingKind::break_stop, "", 0};
         EXPECT_TRUE(stopped) << what;
         EXPECT_EQ(machine.key_waits(), 1u) << what;
         EXPECT_EQ(wrong, "") << what;
@@ -145,14 +145,14 @@ TEST(DiskFullSweep, ADiskThatFillsAfterEachNumberOfBytesStopsTheRunWithDiskFull)
         const std::string what = "room for " + std::to_string(room) + " bytes\n" + result.console;
         const std::string wrong = wrong_in_files(
             expected, left, step_reached(machine.trace().lines()), Leeway{.disk_may_fill = true});
-        const bool fitting = ending == report("Disk full") || ending.kind == EndKind::hand_off;
+        const bool fitting = ending == report("Disk full") || ending.kind == EndingKind::hand_off;
         EXPECT_TRUE(fitting) << what;
         EXPECT_EQ(wrong, "") << what;
         ++runs;
         held += fitting && wrong.empty();
         if (::testing::Test::HasFailure()) return; // the rest would repeat it
         disk_full += ending == report("Disk full");
-        if (ending.kind == EndKind::hand_off && difference(expected.end, left).empty()) break;
+        if (ending.kind == EndingKind::hand_off && difference(expected.end, left).empty()) break;
         ASSERT_LT(room, 100000u) << "the run never had room enough";
     }
     std::printf("disk-full sweep: %u runs (room for 0 to %u bytes), %u ended in Disk full, %u "

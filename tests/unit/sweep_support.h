@@ -131,7 +131,7 @@ inline Expectation expectation(RunKind kind) {
     return expected;
 }
 
-enum class EndKind : uint8_t {
+enum class EndingKind : uint8_t {
     hand_off,    // the main program was started in the program's place
     report,      // failure report line, key prompt (on the console), exit code 255
     text_alone,  // a memory message without location or prompt
@@ -142,7 +142,7 @@ enum class EndKind : uint8_t {
 };
 
 struct Ending {
-    EndKind kind = EndKind::other;
+    EndingKind kind = EndingKind::other;
     std::string message; // the report's or the lone text, or the loader's "R6005"
     int exit_code = -1;
     friend bool operator==(const Ending&, const Ending&) = default;
@@ -150,7 +150,7 @@ struct Ending {
 
 // The failure stop's ending: the report line, the key prompt, exit code 255.
 inline Ending report(const char* text) {
-    return {EndKind::report, text, 255};
+    return {EndingKind::report, text, 255};
 }
 
 inline bool main_program_started(const sim::Machine& machine) {
@@ -162,7 +162,7 @@ inline bool main_program_started(const sim::Machine& machine) {
 // Reads how the run ended from the console, the exit code and the starts.
 inline Ending ending_of(const sim::Machine& machine, const sim::RunResult& result) {
     const std::string& console = result.console;
-    Ending ending{EndKind::other, "", result.exit_code};
+    Ending ending{EndingKind::other, "", result.exit_code};
     static const std::regex report(
         "\r\n([^\r\n]+) in line No line number in module VORNI040 at address "
         "[0-9A-F]{4}:[0-9A-F]{4}\r\n(\r\nHit any key to return to system\r\n)?$");
@@ -171,19 +171,19 @@ inline Ending ending_of(const sim::Machine& machine, const sim::RunResult& resul
     static const std::regex loader("\r\nrun-time error (R600[567])\r\n- [a-z ]+ on exec\r\n$");
     std::smatch match;
     if (result.power_cut)
-        ending.kind = EndKind::power_cut;
+        ending.kind = EndingKind::power_cut;
     else if (main_program_started(machine))
-        ending.kind = EndKind::hand_off;
+        ending.kind = EndingKind::hand_off;
     else if (std::regex_search(console, match, report))
-        ending = {EndKind::report, match[1], result.exit_code};
+        ending = {EndingKind::report, match[1], result.exit_code};
     else if (console.ends_with("*Break*\r\nHit any key to return to system\r\n"))
-        ending.kind = EndKind::break_stop;
+        ending.kind = EndingKind::break_stop;
     else if (std::regex_search(console, match, lone_text))
-        ending = {EndKind::text_alone, match[1], result.exit_code};
+        ending = {EndingKind::text_alone, match[1], result.exit_code};
     else if (std::regex_search(console, match, loader))
-        ending = {EndKind::loader_exit, match[1], result.exit_code};
+        ending = {EndingKind::loader_exit, match[1], result.exit_code};
     else if (result.exit_code == 7 || result.exit_code == 8)
-        ending.kind = EndKind::loader_exit;
+        ending.kind = EndingKind::loader_exit;
     return ending;
 }
 
@@ -429,7 +429,7 @@ inline DryRun dry_run(RunKind kind, const Expectation& expected) {
     sim::Machine machine;
     prepare_run(machine, kind);
     const sim::RunResult result = machine.run();
-    EXPECT_EQ(ending_of(machine, result), (Ending{EndKind::hand_off, "", 0})) << result.console;
+    EXPECT_EQ(ending_of(machine, result), (Ending{EndingKind::hand_off, "", 0})) << result.console;
     EXPECT_EQ(difference(expected.end, files_on_c(machine.fs())), "");
     DryRun dry{machine.faults().calls_made(), machine.trace().lines(),
                machine.keyboard_sim().check_points()};

@@ -1,4 +1,4 @@
-#include "upgrade/console_output.h"
+#include "runtime/console_output.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@ void echo_to_printer(uint8_t byte);
 // When printer echo is on, writes a line end (CR LF) to LPT1 as above.
 void echo_line_end_to_printer();
 
-// Closes LPT1 if echo opened it (close_down), so that the main program of the
+// Closes LPT1 if echo opened it (at every end of the program), so that the main program of the
 // hand-off does not inherit the handle. Errors of the close are ignored: the
 // printer has taken every byte written.
 void close_printer();

@@ -1,4 +1,4 @@
-#include "upgrade/messages.h"
+#include "core/messages.h"
 
 namespace vorni {
 

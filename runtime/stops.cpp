@@ -1,26 +1,19 @@
-#include "upgrade/failure_stop.h"
+#include "runtime/stops.h"
 
 #include "core/program_state.h"
-#include "params/text_file.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
-#include "screen/screen.h"
-#include "upgrade/action_check.h"
-#include "upgrade/console_output.h"
-#include "upgrade/console_state.h"
-#include "upgrade/handlers.h"
-#include "upgrade/keyboard_watch.h"
-#include "upgrade/printer_echo.h"
+#include "runtime/action_places.h"
+#include "runtime/close_down.h"
+#include "runtime/console_output.h"
 
 namespace vorni {
 
 namespace {
 constexpr char module_name[] = "VORNI040";
-constexpr unsigned prompt_pause_turns = 200u * 1000u;
 
 struct FailureState {
-    Message message;
     CodePlace where;
     bool under_way;
 };
@@ -52,59 +45,31 @@ void write_report(Message message, CodePlace where) {
     }
     write_console_line_end();
 }
-
-void key_prompt() {
-    write_console_line_end();
-    write_console("Hit any key to return to system");
-    for (unsigned turn = 0; turn < prompt_pause_turns; ++turn) asm volatile("");
-    dos_flush_and_wait_key();
-    dos_flush_keys();
-    write_console_line_end();
-}
-
-bool is_stop(EndKind kind) {
-    return kind == EndKind::failure_stop || kind == EndKind::break_stop;
-}
 } // namespace
 
 void failure_stop(Message message) {
     fail_further_critical_errors();
-    // A failure while close_down writes out a file is reported at the place
+    // A failure while the close-down writes out a file is reported at the place
     // of the first one.
     if (!failure.under_way) failure.where = current_action_place();
     failure.under_way = true;
-    failure.message = message;
     write_report(message, failure.where);
-    close_down(
-        is_memory_chain_message(message) ? EndKind::memory_chain_stop : EndKind::failure_stop, 255);
-    dos_end_process(255); // not reached: close_down ends the process after a stop
+    close_down(is_memory_chain_message(message) ? StopEnding::text_alone : StopEnding::prompt, 255);
 }
 
 void break_stop() {
     fail_further_critical_errors();
     dos_flush_keys();
     write_console("*Break*");
-    close_down(EndKind::break_stop, 0);
-    dos_end_process(0);
+    close_down(StopEnding::prompt, 0);
 }
 
 void end_start_up(Message message) {
     write_console_line_end();
     write_console(message_text(message));
     write_console_line_end();
-    close_down(EndKind::hand_off);
+    release_all();
     dos_end_process(0);
-}
-
-void close_down(EndKind kind, uint8_t exit_code) {
-    close_all_text_files();
-    close_printer();
-    if (is_stop(kind) && standard_input_is_console() && standard_output_is_console()) key_prompt();
-    if (kind != EndKind::memory_chain_stop) restore_screen();
-    end_keyboard_watch();
-    restore_ctrl_break();
-    restore_start_vectors();
-    if (kind != EndKind::hand_off) dos_end_process(exit_code);
 }
 
 } // namespace vorni

@@ -1,9 +1,9 @@
-#include "upgrade/keyboard_watch.h"
+#include "runtime/keyboard_watch.h"
 
 #include "core/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "upgrade/key_requests.h"
+#include "runtime/key_requests.h"
 
 namespace vorni {
 

@@ -1,9 +1,9 @@
-#include "upgrade/printer_echo.h"
+#include "runtime/printer_echo.h"
 
+#include "core/failure_stop.h"
 #include "core/program_state.h"
 #include "platform/files.h"
-#include "upgrade/failure_stop.h"
-#include "upgrade/key_requests.h"
+#include "runtime/key_requests.h"
 
 namespace vorni {
 

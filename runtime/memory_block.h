@@ -14,7 +14,7 @@ void take_data_memory();
 void grow_program_block();
 // Checks that the block holds the string space as well; else "Out of memory"
 // as above.
-void take_text_memory();
+void require_string_space_room();
 // Gives back to DOS all of the block that the data does not occupy now (the
 // string space in use and everything below it stays), remembering the amount.
 // A damaged memory chain ends the run with "DOS memory-arena error", any

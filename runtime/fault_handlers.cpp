@@ -1,9 +1,9 @@
 // What the program's own interrupt handlers turn into: a critical error, a
 // divide error or an overflow each ends the run through the failure stop, at
 // the place of the action under way.
+#include "core/failure_stop.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
-#include "upgrade/failure_stop.h"
 
 namespace vorni {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The requests that the keyboard watch raises from inside the keyboard
-// interrupt; action_check takes them between two actions of the run.
+// interrupt, and the states they switch: the pause and printer echo. The
+// action check takes them between two actions of the run.
 #include <cstdint>
 
 namespace vorni {
@@ -13,6 +14,10 @@ enum class KeyRequest : uint8_t {
 
 // Safe to call from an interrupt handler: it only sets a flag.
 void raise_key_request(KeyRequest request);
+
+// Takes the pending requests in their fixed order: printer echo, pause,
+// break. True when a break was taken, which ends a pause too.
+bool take_key_requests();
 
 // Whether the run is held by a pause (read by the keyboard watch's key table).
 bool run_paused();

@@ -1,9 +1,9 @@
-#include "upgrade/memory_block.h"
+#include "runtime/memory_block.h"
 
 #include "core/program_state.h"
 #include "core/text.h"
 #include "platform/memory.h"
-#include "upgrade/failure_stop.h"
+#include "runtime/stops.h"
 
 namespace vorni {
 
@@ -45,7 +45,7 @@ void grow_program_block() {
     block_paragraphs = all.value.largest;
 }
 
-void take_text_memory() {
+void require_string_space_room() {
     if (block_paragraphs < paragraphs_holding_data(string_space_bytes))
         end_start_up(Message::out_of_memory);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The failure messages, by their numbers, and the report's fixed parts.
+// The failure messages, by their numbers, and their texts.
 #include <cstdint>
 
 namespace vorni {

@@ -1,4 +1,4 @@
-#include "upgrade/console_state.h"
+#include "runtime/console_state.h"
 
 #include "core/program_state.h"
 #include "platform/files.h"

@@ -6,15 +6,13 @@
 #include <utility>
 
 #include "core/code_place.h"
+#include "runtime/action_places.h"
 
 namespace vorni {
 
 // The check before the action at `where`, which becomes the place of the
-// action under way until end_action.
+// action under way until it ends (action_places.h).
 void begin_action(CodePlace where);
-// The action begun last has ended: the action it ran inside is again the
-// one under way.
-void end_action();
 
 // Runs one elementary action after its check; every action goes through it.
 // While it runs, a failure is reported at `where`, its call site; once it
@@ -24,12 +22,9 @@ decltype(auto) act(Action&& action,
                    CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
     begin_action(where);
     struct Ended {
-        ~Ended() { end_action(); }
+        ~Ended() { leave_action_place(); }
     } ended;
     return std::forward<Action>(action)();
 }
-
-// The place of the action under way: the location of a failure.
-CodePlace current_action_place();
 
 } // namespace vorni

@@ -1,4 +1,4 @@
-#include "upgrade/handlers.h"
+#include "runtime/handlers.h"
 
 #include "core/program_state.h"
 #include "platform/interrupts.h"

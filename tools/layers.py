@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The program's folders are its layers: prints the layer map and fails when
-an include of the C++ tree points up or sideways, or when the includes make
-a circle, between folders or between the files of one folder of the program.
+an include of the C++ tree points up or sideways, when the includes make a
+circle, between folders or between the files of one folder of the program,
+or when a service header of the platform lacks its file in either backend.
 
 usage: tools/layers.py [SOURCE_DIR]
 """
@@ -24,6 +25,10 @@ BACKENDS = {"platform/dos": ("platform", "core"), "platform/sim": ("platform", "
 # What uses the program from outside: it may include anything, and nothing
 # of the program or the backends includes it.
 USERS = ("tools", "tests", "fuzz", "bench")
+
+# The platform's headers that declare no service, only what both backends
+# share; every other platform/X.h has platform/dos/X.cpp and platform/sim/X.cpp.
+SEAM_TYPES = ("dos_error.h",)
 
 ROLES = {
     "upgrade": "the step list: start-up, the run, the locations, the release",
@@ -119,6 +124,19 @@ def module_of(path):
     return path.rsplit(".", 1)[0]
 
 
+def seam_faults(root):
+    faults = []
+    services = [header.stem for header in sorted((root / "platform").glob("*.h"))
+                if header.name not in SEAM_TYPES]
+    for service in services:
+        for backend in BACKENDS:
+            if not (root / backend / (service + ".cpp")).is_file():
+                faults.append(f"platform/{service}.h has no {backend}/{service}.cpp")
+    print(f"the seam: platform/X.h, {', '.join(b + '/X.cpp' for b in BACKENDS)} for X in "
+          + ", ".join(services))
+    return faults
+
+
 def print_map():
     print("layers, from the top down (each includes only the rows below it):")
     for row in PROGRAM:
@@ -139,7 +157,7 @@ def main():
         for path in (root / top).rglob("*")
         if path.suffix in (".cpp", ".h") and "node_modules" not in path.parts)
     print_map()
-    faults = []
+    faults = seam_faults(root)
     folder_edges = {}
     module_edges = {}
     for path in files:

@@ -111,7 +111,7 @@ void Machine::redirect_stdin(std::string_view dos_name) {
 }
 
 void Machine::queue_keys(std::string_view keys) {
-    keyboard_.queue(keys);
+    key_buffer_.queue(keys);
 }
 
 void Machine::set_memory_top(Segment top) {
@@ -137,7 +137,7 @@ void Machine::forget_runs() {
     console_.clear();
     vga_.set_cursor(0, 0, 0); // the next run's text needs no scroll
     trace_.clear();
-    keyboard_sim_.forget_check_points();
+    keyboard_controller_.forget_check_points();
     faults_.clear();
     handles_ = Handles{};
     searches_.clear();

@@ -19,16 +19,16 @@
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/file_system.h"
 #include "platform/sim/handles.h"
-#include "platform/sim/keyboard.h"
-#include "platform/sim/keyboard_sim.h"
+#include "platform/sim/hardware/clock.h"
+#include "platform/sim/hardware/file_system.h"
+#include "platform/sim/hardware/key_buffer.h"
+#include "platform/sim/hardware/keyboard_controller.h"
+#include "platform/sim/hardware/printer.h"
+#include "platform/sim/hardware/vga.h"
 #include "platform/sim/memory_arena.h"
-#include "platform/sim/printer.h"
 #include "platform/sim/program_registry.h"
-#include "platform/sim/sim_clock.h"
 #include "platform/sim/trace.h"
-#include "platform/sim/vga.h"
 
 namespace vorni::sim {
 
@@ -86,7 +86,7 @@ class Machine {
     // Standard input comes from this existing file.
     void redirect_stdin(std::string_view dos_name);
     // Keys pressed while the program waits for a key, one per wait. Keys
-    // typed before it waits go to keyboard().type_ahead(): the wait's flush
+    // typed before it waits go to key_buffer().type_ahead(): the wait's flush
     // discards them, so they never answer it.
     void queue_keys(std::string_view keys);
     // Conventional memory ends below this segment (default A000h, 640 KB).
@@ -120,13 +120,14 @@ class Machine {
     void set_ctrl_break_checking(bool on) { ctrl_break_checking_ = on; }
     MemoryArena& memory() { return memory_; }
     Handles& handles() { return handles_; }
-    Keyboard& keyboard() { return keyboard_; }
+    // The BIOS keyboard buffer and the keys pressed at the program's waits.
+    KeyBuffer& key_buffer() { return key_buffer_; }
     // The keyboard hardware: scan codes on a script, shift flags, BIOS answers.
-    KeyboardSim& keyboard_sim() { return keyboard_sim_; }
+    KeyboardController& keyboard_controller() { return keyboard_controller_; }
     Printer& printer() { return printer_; }
     Vga& vga() { return vga_; }
-    SimClock& clock() { return clock_; }
-    unsigned key_waits() const { return keyboard_.waits(); }
+    Clock& clock() { return clock_; }
+    unsigned key_waits() const { return key_buffer_.waits(); }
     unsigned disk_resets() const { return disk_resets_; }
     // Set once the program answers further critical errors with Fail.
     bool critical_errors_failed() const { return critical_errors_failed_; }
@@ -157,11 +158,11 @@ class Machine {
     FileSystem fs_;
     Handles handles_;
     MemoryArena memory_;
-    Keyboard keyboard_;
-    KeyboardSim keyboard_sim_;
+    KeyBuffer key_buffer_;
+    KeyboardController keyboard_controller_;
     Printer printer_;
     Vga vga_;
-    SimClock clock_;
+    Clock clock_;
     ProgramRegistry programs_;
     std::string command_tail_;
     Faults faults_;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sim/vga.h"
+#include "platform/sim/hardware/vga.h"
 
 namespace vorni::sim {
 

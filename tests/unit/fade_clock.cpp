@@ -10,7 +10,7 @@
 namespace vorni {
 namespace {
 
-constexpr uint32_t hundredths_per_day = sim::SimClock::hundredths_per_day;
+constexpr uint32_t hundredths_per_day = sim::Clock::hundredths_per_day;
 
 // The readings one ramp takes on a clock that steps one hundredth per
 // reading from `start`, by the host's float arithmetic.
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, HundredthSteps,
 
 TEST(FadeAcrossMidnight, TheWaitEndsAtTheFirstStepAfterMidnight) {
     sim::Machine machine;
-    machine.clock().set_tick(sim::SimClock::ticks_per_day - 1);
+    machine.clock().set_tick(sim::Clock::ticks_per_day - 1);
     test::run_screen_steps(machine, [] {
         open_screen();
         test::fade_in_to_start_message();
@@ -60,11 +60,11 @@ TEST(FadeAcrossMidnight, TheWaitEndsAtTheFirstStepAfterMidnight) {
     const auto& writes = machine.vga().port_writes();
     ASSERT_EQ(writes.size(), 32u * 4u);
     auto day_tick_of_pass = [&](size_t pass) {
-        return (sim::SimClock::ticks_per_day - 1 +
-                writes[(pass - 1) * 4].clock_counts / sim::SimClock::counts_per_tick) %
-               sim::SimClock::ticks_per_day;
+        return (sim::Clock::ticks_per_day - 1 +
+                writes[(pass - 1) * 4].clock_counts / sim::Clock::counts_per_tick) %
+               sim::Clock::ticks_per_day;
     };
-    EXPECT_EQ(day_tick_of_pass(1), sim::SimClock::ticks_per_day - 1);
+    EXPECT_EQ(day_tick_of_pass(1), sim::Clock::ticks_per_day - 1);
     EXPECT_EQ(day_tick_of_pass(2), 0u) << "the wait went on past the first step after midnight";
     EXPECT_EQ(day_tick_of_pass(3), 1u);
 }

@@ -60,7 +60,7 @@ std::vector<Triple> colours(const std::vector<Pass>& passes) {
     return result;
 }
 
-constexpr double counts_per_tick = double(sim::SimClock::counts_per_tick);
+constexpr double counts_per_tick = double(sim::Clock::counts_per_tick);
 
 struct Ramp {
     const char* name;
@@ -88,8 +88,8 @@ TEST_P(FadeRamp, WritesItsTriplesOnePerClockStep) {
     EXPECT_GE(ramp_ticks, 31.0);
     EXPECT_LE(ramp_ticks, 32.0);
     for (size_t k = 1; k < passes.size(); ++k)
-        EXPECT_EQ(passes[k].clock_counts / sim::SimClock::counts_per_tick -
-                      passes[k - 1].clock_counts / sim::SimClock::counts_per_tick,
+        EXPECT_EQ(passes[k].clock_counts / sim::Clock::counts_per_tick -
+                      passes[k - 1].clock_counts / sim::Clock::counts_per_tick,
                   1u)
             << "pass " << k + 1;
 

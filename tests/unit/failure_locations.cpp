@@ -60,7 +60,7 @@ const FailureCase failure_cases[] = {
     {"printer out of paper",
      [](sim::Machine& m) {
          m.printer().set_state(sim::PrinterState::out_of_paper);
-         m.keyboard_sim().type_before_check(1, sim::keys::ctrl_prt_sc);
+         m.keyboard_controller().type_before_check(1, sim::keys::ctrl_prt_sc);
      },
      "Out of paper", "screen/fade.cpp", "print_line("},
 };

@@ -168,18 +168,18 @@ RunOutcome run_with(const Machine& machine, const std::vector<Typed>& typed) {
         outcome.run = keyed_run(
             [&](sim::Machine& pc) {
                 pc.set_dos_version(machine.dos_major, machine.dos_minor);
-                pc.keyboard_sim().set_bios_kind(machine.bios);
+                pc.keyboard_controller().set_bios_kind(machine.bios);
                 for (const Typed& key : typed) {
                     if (key.check == when_paused)
-                        pc.keyboard_sim().type_while_paused(key.bytes);
+                        pc.keyboard_controller().type_while_paused(key.bytes);
                     else
-                        pc.keyboard_sim().type_before_check(key.check, key.bytes);
+                        pc.keyboard_controller().type_before_check(key.check, key.bytes);
                 }
             },
             [&](sim::Machine& pc) {
-                outcome.keys_left = pc.keyboard_sim().events_left();
+                outcome.keys_left = pc.keyboard_controller().events_left();
                 outcome.echoed = !pc.printer().printed().empty();
-                const sim::KeyboardBios& bios = pc.keyboard_sim().bios();
+                const sim::KeyboardBios& bios = pc.keyboard_controller().bios();
                 outcome.flags_17 = bios.flags_17();
                 outcome.flags_18 = bios.flags_18();
                 outcome.flags_96 = bios.flags_96();

@@ -40,7 +40,7 @@ TEST(KeyboardBreak, CtrlBreakBeforeAnyActionCheckEndsTheRunThere) {
     for (unsigned check = 1; check <= plain.checks; ++check) {
         SCOPED_TRACE("Ctrl+Break before action check " + std::to_string(check));
         const KeyedRun run = keyed_run([&](sim::Machine& machine) {
-            machine.keyboard_sim().type_before_check(check, keys::ctrl_break);
+            machine.keyboard_controller().type_before_check(check, keys::ctrl_break);
         });
         ASSERT_EQ(run.result.exit_code, 0);
         ASSERT_TRUE(ends_with(run.result.console, break_and_prompt)) << run.result.console;
@@ -72,14 +72,14 @@ TEST(KeyboardBreak, TheStopPutsTheVectorsBackAndDiscardsTheKeysLetThrough) {
     unsigned typed_ahead_at_the_end = 1;
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
-            machine.keyboard_sim().type_before_check(5, keys::letter_a);
-            machine.keyboard_sim().type_before_check(9, keys::ctrl_break);
+            machine.keyboard_controller().type_before_check(5, keys::letter_a);
+            machine.keyboard_controller().type_before_check(9, keys::ctrl_break);
         },
         [&](sim::Machine& machine) {
-            const keys::Bytes& bios = machine.keyboard_sim().reached_bios();
+            const keys::Bytes& bios = machine.keyboard_controller().reached_bios();
             EXPECT_EQ(std::count(bios.begin(), bios.end(), 0x1E), 1);
             EXPECT_EQ(std::count(bios.begin(), bios.end(), 0x46), 0); // Break swallowed
-            typed_ahead_at_the_end = unsigned(machine.keyboard().typed_ahead());
+            typed_ahead_at_the_end = unsigned(machine.key_buffer().typed_ahead());
             EXPECT_EQ(machine.key_waits(), 1u);
             EXPECT_EQ(machine.vector(vector_keyboard_intercept),
                       sim::Machine::default_vector(vector_keyboard_intercept));
@@ -109,8 +109,8 @@ TEST(KeyboardBreak, TheWatchHooksTheInterceptOnlyWhereDosAndTheBiosCallIt) {
         SCOPED_TRACE(c.what);
         const KeyedRun run = keyed_run([&](sim::Machine& machine) {
             machine.set_dos_version(c.dos_major, c.dos_minor);
-            machine.keyboard_sim().set_bios_calls_intercept(c.bios_calls_intercept);
-            machine.keyboard_sim().type_before_check(4, keys::ctrl_break);
+            machine.keyboard_controller().set_bios_calls_intercept(c.bios_calls_intercept);
+            machine.keyboard_controller().type_before_check(4, keys::ctrl_break);
         });
         EXPECT_EQ(run.result.exit_code, 0);
         EXPECT_TRUE(ends_with(run.result.console, break_and_prompt));
@@ -158,11 +158,13 @@ TEST(KeyboardBreak, CtrlBreakDuringACommandIsNotThePrograms) {
     keys::Bytes reached_bios;
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
-            machine.keyboard_sim().type_during_command(1, keys::ctrl_break);
-            machine.keyboard_sim().type_during_command(2, keys::pause);
-            machine.keyboard_sim().type_during_command(2, keys::letter_a);
+            machine.keyboard_controller().type_during_command(1, keys::ctrl_break);
+            machine.keyboard_controller().type_during_command(2, keys::pause);
+            machine.keyboard_controller().type_during_command(2, keys::letter_a);
         },
-        [&](sim::Machine& machine) { reached_bios = machine.keyboard_sim().reached_bios(); });
+        [&](sim::Machine& machine) {
+            reached_bios = machine.keyboard_controller().reached_bios();
+        });
     keys::Bytes typed = keys::ctrl_break;
     typed.insert(typed.end(), keys::pause.begin(), keys::pause.end());
     typed.insert(typed.end(), keys::letter_a.begin(), keys::letter_a.end());
@@ -177,12 +179,12 @@ KeyedRun paused_run(const keys::Bytes& pause_key, const std::vector<keys::Bytes>
                     size_t* keys_left = nullptr) {
     return keyed_run(
         [&](sim::Machine& machine) {
-            machine.keyboard_sim().type_before_check(6, pause_key);
+            machine.keyboard_controller().type_before_check(6, pause_key);
             for (const keys::Bytes& key : while_paused)
-                machine.keyboard_sim().type_while_paused(key);
+                machine.keyboard_controller().type_while_paused(key);
         },
         [&](sim::Machine& machine) {
-            if (keys_left) *keys_left = machine.keyboard_sim().events_left();
+            if (keys_left) *keys_left = machine.keyboard_controller().events_left();
         });
 }
 
@@ -223,10 +225,12 @@ TEST(KeyboardPause, APauseBeforeAnyActionCheckResumesAtThatAction) {
         size_t keys_left = 99;
         const KeyedRun run = keyed_run(
             [&](sim::Machine& machine) {
-                machine.keyboard_sim().type_before_check(check, keys::pause);
-                machine.keyboard_sim().type_while_paused(keys::letter_a);
+                machine.keyboard_controller().type_before_check(check, keys::pause);
+                machine.keyboard_controller().type_while_paused(keys::letter_a);
             },
-            [&](sim::Machine& machine) { keys_left = machine.keyboard_sim().events_left(); });
+            [&](sim::Machine& machine) {
+                keys_left = machine.keyboard_controller().events_left();
+            });
         ASSERT_EQ(keys_left, 0u); // it paused, and the letter ended the pause
         ASSERT_EQ(run.trace, plain.trace);
         ASSERT_EQ(run.checks, plain.checks);
@@ -254,10 +258,12 @@ TEST(KeyboardKeys, CtrlCAndCtrlAltBreakChangeNothing) {
         keys::Bytes reached_bios;
         const KeyedRun run = keyed_run(
             [&](sim::Machine& machine) {
-                machine.keyboard_sim().set_network_installed(c.network);
-                machine.keyboard_sim().type_before_check(3, c.key);
+                machine.keyboard_controller().set_network_installed(c.network);
+                machine.keyboard_controller().type_before_check(3, c.key);
             },
-            [&](sim::Machine& machine) { reached_bios = machine.keyboard_sim().reached_bios(); });
+            [&](sim::Machine& machine) {
+                reached_bios = machine.keyboard_controller().reached_bios();
+            });
         EXPECT_EQ(run.result.exit_code, plain.result.exit_code);
         EXPECT_EQ(run.result.console, plain.result.console);
         EXPECT_EQ(run.trace, plain.trace);
@@ -274,10 +280,12 @@ TEST(KeyboardKeys, TheNetworkIsOnlyAskedAboutUnderDos3) {
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
             machine.set_dos_version(2, 11);
-            machine.keyboard_sim().set_network_installed(true);
-            machine.keyboard_sim().type_before_check(3, keys::ctrl_alt_break);
+            machine.keyboard_controller().set_network_installed(true);
+            machine.keyboard_controller().type_before_check(3, keys::ctrl_alt_break);
         },
-        [&](sim::Machine& machine) { reached_bios = machine.keyboard_sim().reached_bios(); });
+        [&](sim::Machine& machine) {
+            reached_bios = machine.keyboard_controller().reached_bios();
+        });
     EXPECT_EQ(std::count(reached_bios.begin(), reached_bios.end(), 0x46), 0);
     EXPECT_NE(run.result.exit_code, -1);
 }

@@ -42,8 +42,8 @@ inline KeyedRun keyed_run(
     KeyedRun run;
     run.result = machine.run();
     run.trace = machine.trace().lines();
-    run.trace_before_check = machine.keyboard_sim().trace_before_check();
-    run.checks = machine.keyboard_sim().check_points();
+    run.trace_before_check = machine.keyboard_controller().trace_before_check();
+    run.checks = machine.keyboard_controller().check_points();
     inspect(machine);
     return run;
 }

@@ -41,12 +41,12 @@ TEST(PrinterEchoRun, CtrlPrtScDuringTheFadeInPrintsTheStartLinesInRawMode) {
     keys::Bytes reached_bios;
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
-            machine.keyboard_sim().type_after_ticks(1, keys::ctrl_prt_sc);
+            machine.keyboard_controller().type_after_ticks(1, keys::ctrl_prt_sc);
         },
         [&](sim::Machine& machine) {
             printed = machine.printer().printed();
             cooked_writes = machine.printer().cooked_writes();
-            reached_bios = machine.keyboard_sim().reached_bios();
+            reached_bios = machine.keyboard_controller().reached_bios();
         });
     EXPECT_EQ(printed.substr(0, start_lines.size()), start_lines);
     EXPECT_EQ(cooked_writes, 0u);
@@ -64,8 +64,8 @@ TEST(PrinterEchoRun, CtrlPrtScTwiceSwitchesEchoBackOffBeforeAnythingIsPrinted) {
     std::string printed = "not looked at";
     const KeyedRun run = keyed_run(
         [](sim::Machine& machine) {
-            machine.keyboard_sim().type_before_check(3, keys::ctrl_prt_sc);
-            machine.keyboard_sim().type_before_check(5, keys::ctrl_prt_sc);
+            machine.keyboard_controller().type_before_check(3, keys::ctrl_prt_sc);
+            machine.keyboard_controller().type_before_check(5, keys::ctrl_prt_sc);
         },
         [&](sim::Machine& machine) { printed = machine.printer().printed(); });
     EXPECT_EQ(printed, "");
@@ -98,7 +98,7 @@ TEST(PrinterEchoRun, APrinterThatCannotPrintEndsTheRunAtTheFirstWrite) {
                 if (c.open_fails)
                     machine.faults().add(sim::Fault{sim::ServiceId::open, 1, sim::FaultRepeat::once,
                                                     DosError::file_not_found});
-                machine.keyboard_sim().type_after_ticks(1, keys::ctrl_prt_sc);
+                machine.keyboard_controller().type_after_ticks(1, keys::ctrl_prt_sc);
             },
             [&](sim::Machine& machine) {
                 printed = machine.printer().printed();

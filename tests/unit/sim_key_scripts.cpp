@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sim/keyboard_bios.h"
-#include "platform/sim/keyboard_sim.h"
+#include "platform/sim/hardware/keyboard_bios.h"
+#include "platform/sim/hardware/keyboard_controller.h"
 #include "tests/dos/key_scripts.h"
 
 namespace vorni::test {
@@ -53,7 +53,7 @@ std::string hex_bytes(const sim::keys::Bytes& bytes) {
 // The script's line as the simulated BIOS leaves its state.
 std::string simulated_line(sim::BiosKind kind, const keyprobe::KeyScript& script) {
     sim::KeyboardBios bios(kind);
-    sim::Keyboard buffer;
+    sim::KeyBuffer buffer;
     for (uint8_t i = 0; i < script.count; ++i) bios.take(script.bytes[i], buffer);
     keyprobe::BiosKeyState state;
     state.flags_17 = bios.flags_17();

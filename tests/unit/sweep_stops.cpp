@@ -103,14 +103,15 @@ TEST(BreakSweep, CtrlBreakBeforeEveryActionCheckIsABreakStop) {
     for (unsigned check = 1; check <= checks; ++check) {
         sim::Machine machine;
         prepare_run(machine, RunKind::plain);
-        machine.keyboard_sim().type_before_check(check, *sim::keys::named("ctrl+break"));
+        machine.keyboard_controller().type_before_check(check, *sim::keys::named("ctrl+break"));
         const sim::RunResult result = machine.run();
         const Ending ending = ending_of(machine, result);
         const std::string what =
             "Ctrl+Break before check " + std::to_string(check) + "\n" + result.console;
         // The step that the run had reached when the key came: nothing of
         // the run may happen after it.
-        const size_t lines_before = machine.keyboard_sim().trace_before_check().at(check - 1);
+        const size_t lines_before =
+            machine.keyboard_controller().trace_before_check().at(check - 1);
         const std::string wrong =
             wrong_in_files(expected, files_on_c(machine.fs()),
                            step_reached(machine.trace().lines(), lines_before));

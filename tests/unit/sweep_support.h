@@ -67,7 +67,7 @@ inline std::string more_records(const std::string& version) {
 inline void prepare_run(sim::Machine& machine, RunKind kind) {
     load_sample_suite(machine);
     if (kind == RunKind::printer_echo)
-        machine.keyboard_sim().type_before_check(1, *sim::keys::named("ctrl+prtsc"));
+        machine.keyboard_controller().type_before_check(1, *sim::keys::named("ctrl+prtsc"));
     if (kind == RunKind::dos_2) machine.set_dos_version(2, 10);
     if (kind == RunKind::long_parameter_file)
         machine.fs().write_file(parameter_file,
@@ -432,7 +432,7 @@ inline DryRun dry_run(RunKind kind, const Expectation& expected) {
     EXPECT_EQ(ending_of(machine, result), (Ending{EndingKind::hand_off, "", 0})) << result.console;
     EXPECT_EQ(difference(expected.end, files_on_c(machine.fs())), "");
     DryRun dry{machine.faults().calls_made(), machine.trace().lines(),
-               machine.keyboard_sim().check_points()};
+               machine.keyboard_controller().check_points()};
     EXPECT_EQ(dry.calls.size(), dry.trace.size());
     return dry;
 }

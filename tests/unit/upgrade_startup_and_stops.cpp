@@ -91,14 +91,14 @@ TEST_F(Startup, DosRefusingTheSizeItOfferedIsAnArenaError) {
 }
 
 TEST_F(Startup, FailureOnTheConsoleReportsPromptsAndPutsEverythingBack) {
-    machine.keyboard().type_ahead("xy"); // typed before the stop: must not answer the prompt
+    machine.key_buffer().type_ahead("xy"); // typed before the stop: must not answer the prompt
     sim::RunResult result = machine.run();
     EXPECT_EQ(result.exit_code, 255);
     size_t report = result.console.find(not_found_report);
     ASSERT_NE(report, std::string::npos) << result.console;
     EXPECT_EQ(without_location(result.console.substr(report)), not_found_report + "\r\n" + prompt);
     EXPECT_EQ(machine.key_waits(), 1u);
-    EXPECT_EQ(machine.keyboard().typed_ahead(), 0u);
+    EXPECT_EQ(machine.key_buffer().typed_ahead(), 0u);
     EXPECT_TRUE(machine.ctrl_break_checking());
     for (uint8_t v : {0x00, 0x04, 0x24})
         EXPECT_EQ(machine.vector(v), sim::Machine::default_vector(v)) << int(v);

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/sim/hardware/vga.h"
 #include "platform/sim/host_tree/host_tree.h"
-#include "platform/sim/vga.h"
 #include "tools/vorni_sim/output_files.h"
 
 namespace vorni::tool {

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "platform/sim/faults.h"
-#include "platform/sim/keyboard_sim.h"
-#include "platform/sim/printer.h"
+#include "platform/sim/hardware/keyboard_controller.h"
+#include "platform/sim/hardware/printer.h"
 
 namespace vorni::tool {
 

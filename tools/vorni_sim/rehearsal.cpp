@@ -59,14 +59,16 @@ void type_keys(sim::Machine& machine, const SimSettings& settings) {
         const sim::keys::Bytes bytes = *sim::keys::named(key.name);
         switch (key.when) {
         case KeySetting::When::before_check:
-            machine.keyboard_sim().type_before_check(unsigned(key.at), bytes);
+            machine.keyboard_controller().type_before_check(unsigned(key.at), bytes);
             break;
         case KeySetting::When::after_ticks:
-            machine.keyboard_sim().type_after_ticks(key.at, bytes);
+            machine.keyboard_controller().type_after_ticks(key.at, bytes);
             break;
-        case KeySetting::When::while_paused: machine.keyboard_sim().type_while_paused(bytes); break;
+        case KeySetting::When::while_paused:
+            machine.keyboard_controller().type_while_paused(bytes);
+            break;
         case KeySetting::When::during_command:
-            machine.keyboard_sim().type_during_command(unsigned(key.at), bytes);
+            machine.keyboard_controller().type_during_command(unsigned(key.at), bytes);
             break;
         }
     }

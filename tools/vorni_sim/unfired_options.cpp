@@ -23,10 +23,11 @@ std::vector<std::string> unfired_options(const SimSettings& settings, sim::Machi
                         " DOS calls");
     // Keys come in the order the script gives them, each after the one
     // before: the keys left are the last ones.
-    const size_t untyped = machine.keyboard_sim().events_left();
+    const size_t untyped = machine.keyboard_controller().events_left();
     for (size_t i = settings.keys.size() - untyped; i < settings.keys.size(); ++i)
         lines.push_back("--key " + settings.keys[i].text + " was never typed: the run made " +
-                        std::to_string(machine.keyboard_sim().check_points()) + " action checks");
+                        std::to_string(machine.keyboard_controller().check_points()) +
+                        " action checks");
     return lines;
 }
 

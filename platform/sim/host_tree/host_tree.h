@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/file_system.h"
+#include "platform/sim/hardware/file_system.h"
 
 namespace vorni::sim {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/file_system.h"
+#include "platform/sim/hardware/file_system.h"
 #include "platform/sim/host_tree/host_tree.h"
 
 namespace vorni::sim {

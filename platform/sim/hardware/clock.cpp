@@ -1,36 +1,36 @@
-#include "platform/sim/sim_clock.h"
+#include "platform/sim/hardware/clock.h"
 
 #include <stdexcept>
 
 namespace vorni::sim {
 
-SimClock::SimClock() {
+Clock::Clock() {
     set_time(12, 0, 0, 0);
 }
 
-void SimClock::set_tick(uint32_t tick) {
+void Clock::set_tick(uint32_t tick) {
     pace_ = Pace::ticks;
     start_tick_ = tick % ticks_per_day;
     elapsed_counts_ = 0;
 }
 
-void SimClock::set_time(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
+void Clock::set_time(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
     const uint64_t h = ((uint64_t(hours) * 60 + minutes) * 60 + seconds) * 100 + hundredths;
     set_tick(uint32_t((h * ticks_per_day + hundredths_per_day - 1) / hundredths_per_day));
 }
 
-void SimClock::step_by_hundredths(uint32_t start_hundredths) {
+void Clock::step_by_hundredths(uint32_t start_hundredths) {
     pace_ = Pace::hundredths;
     hundredths_ = start_hundredths % hundredths_per_day;
 }
 
-uint32_t SimClock::hundredths_now() const {
+uint32_t Clock::hundredths_now() const {
     if (pace_ == Pace::hundredths) return hundredths_;
     const uint64_t tick = (start_tick_ + elapsed_counts_ / counts_per_tick) % ticks_per_day;
     return uint32_t(tick * hundredths_per_day / ticks_per_day);
 }
 
-DosTime SimClock::read() {
+DosTime Clock::read() {
     if (++readings_ > reading_limit) throw std::runtime_error("time of day read without end");
     const uint32_t h = hundredths_now();
     if (pace_ == Pace::hundredths)

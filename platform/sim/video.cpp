@@ -1,10 +1,8 @@
-// The BIOS video services, the DAC ports and the time of day of the
-// simulated PC: each reaches the current machine's VGA or clock.
-#include "platform/clock.h"
-#include "platform/ports.h"
+// The BIOS video services (INT 10h) and the equipment byte of the simulated
+// PC: each reaches the current machine's VGA.
+#include "platform/video.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/service_call.h"
-#include "platform/video.h"
 
 namespace vorni {
 
@@ -92,21 +90,6 @@ uint8_t bios_equipment_byte() {
 }
 void bios_set_equipment_byte(uint8_t value) {
     vga().set_equipment_byte(value);
-}
-
-void port_write(uint16_t port, uint8_t value) {
-    Machine& machine = Machine::current();
-    machine.trace().add_other("port " + sim::hex_word(port) + " <- " + sim::hex_byte(value));
-    machine.vga().port_write(port, value, machine.clock().elapsed_counts());
-}
-
-DosTime dos_time_of_day() {
-    DosTime time = Machine::current().clock().read();
-    auto two = [](unsigned n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
-    Machine::current().trace().add_other("21h/2Ch time of day -> " + two(time.hours) + ":" +
-                                         two(time.minutes) + ":" + two(time.seconds) + "." +
-                                         two(time.hundredths));
-    return time;
 }
 
 } // namespace vorni

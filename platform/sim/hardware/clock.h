@@ -10,7 +10,7 @@
 
 namespace vorni::sim {
 
-class SimClock {
+class Clock {
   public:
     static constexpr uint32_t ticks_per_day = 0x1800B0;
     static constexpr uint64_t counts_per_tick = 65536; // of the 1.193182 MHz timer
@@ -22,7 +22,7 @@ class SimClock {
     enum class Pace : uint8_t { ticks, hundredths };
 
     // Starts at the tick of 12:00:00.
-    SimClock();
+    Clock();
 
     // The tick count since midnight (ticks pace).
     void set_tick(uint32_t tick);

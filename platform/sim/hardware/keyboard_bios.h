@@ -12,7 +12,7 @@
 // and of the grey keys, and differ in the details below.
 #include <cstdint>
 
-#include "platform/sim/keyboard.h"
+#include "platform/sim/hardware/key_buffer.h"
 
 namespace vorni::sim {
 
@@ -38,7 +38,7 @@ class KeyboardBios {
     BiosKind kind() const { return kind_; }
     // The INT 09h work on one byte, after the keyboard intercept let it
     // through; the keys it translates go into `buffer`.
-    void take(uint8_t byte, Keyboard& buffer);
+    void take(uint8_t byte, KeyBuffer& buffer);
 
     uint8_t flags_17() const { return flags_17_; }
     uint8_t flags_18() const { return flags_18_; }
@@ -52,7 +52,7 @@ class KeyboardBios {
   private:
     void shift_key(bool press, uint8_t flag_17, uint8_t left_18, uint8_t right_96, bool right);
     void lock_key(bool press, uint8_t lock_17, uint8_t down_18);
-    void translate(uint8_t key, bool extended, Keyboard& buffer) const;
+    void translate(uint8_t key, bool extended, KeyBuffer& buffer) const;
 
     BiosKind kind_;
     uint8_t flags_17_ = 0;

@@ -1,4 +1,4 @@
-#include "platform/sim/printer.h"
+#include "platform/sim/hardware/printer.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/keyboard_bios.h"
+#include "platform/sim/hardware/keyboard_bios.h"
 
 namespace vorni::sim {
 
@@ -84,7 +84,7 @@ uint16_t key_word(uint8_t key, Shift shift) {
 }
 } // namespace
 
-void KeyboardBios::take(uint8_t byte, Keyboard& buffer) {
+void KeyboardBios::take(uint8_t byte, KeyBuffer& buffer) {
     const bool press = !(byte & released);
     if (holding_ && press && byte != prefix_e0 && byte != prefix_e1) {
         // The press that ends the Pause key's hold goes no further.
@@ -189,7 +189,7 @@ void KeyboardBios::lock_key(bool press, uint8_t lock_17, uint8_t down_18) {
     if (kind_ == BiosKind::dosbox) flags_17_ ^= lock_17;
 }
 
-void KeyboardBios::translate(uint8_t key, bool extended, Keyboard& buffer) const {
+void KeyboardBios::translate(uint8_t key, bool extended, KeyBuffer& buffer) const {
     const bool keypad = key >= scan::keypad_first && key <= scan::keypad_last;
     Shift shift = Shift::none;
     if (flags_17_ & alt_17) {

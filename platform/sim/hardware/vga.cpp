@@ -1,4 +1,4 @@
-#include "platform/sim/vga.h"
+#include "platform/sim/hardware/vga.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/file_system.h"
+#include "platform/sim/hardware/file_system.h"
 
 #include <algorithm>
 #include <stdexcept>

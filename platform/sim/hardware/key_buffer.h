@@ -11,7 +11,7 @@
 
 namespace vorni::sim {
 
-class Keyboard {
+class KeyBuffer {
   public:
     static constexpr uint8_t unscripted_key = ' ';
     // A PC BIOS's buffer holds 15 keys.

@@ -1,4 +1,4 @@
-#include "platform/sim/keyboard_sim.h"
+#include "platform/sim/hardware/keyboard_controller.h"
 
 #include <stdexcept>
 #include <string>
@@ -52,33 +52,33 @@ std::string names() {
 }
 } // namespace keys
 
-void KeyboardSim::type_before_check(unsigned check, keys::Bytes bytes) {
+void KeyboardController::type_before_check(unsigned check, keys::Bytes bytes) {
     events_.push_back(Event{Trigger::before_check, check, std::move(bytes)});
 }
 
-void KeyboardSim::type_after_ticks(uint64_t ticks, keys::Bytes bytes) {
+void KeyboardController::type_after_ticks(uint64_t ticks, keys::Bytes bytes) {
     events_.push_back(Event{Trigger::after_ticks, ticks, std::move(bytes)});
 }
 
-void KeyboardSim::type_while_paused(keys::Bytes bytes) {
+void KeyboardController::type_while_paused(keys::Bytes bytes) {
     events_.push_back(Event{Trigger::while_paused, 0, std::move(bytes)});
 }
 
-FarPointer KeyboardSim::handler_address(bool intercept, uint16_t program_segment) {
+FarPointer KeyboardController::handler_address(bool intercept, uint16_t program_segment) {
     // In the program's code segment, apart from its other handlers.
     return FarPointer{uint16_t(intercept ? 0x0300 : 0x0320), program_segment};
 }
 
-void KeyboardSim::type_during_command(unsigned command, keys::Bytes bytes) {
+void KeyboardController::type_during_command(unsigned command, keys::Bytes bytes) {
     events_.push_back(Event{Trigger::during_command, command, std::move(bytes)});
 }
 
-bool KeyboardSim::due(const Event& event, Machine& machine, Moment moment) const {
+bool KeyboardController::due(const Event& event, Machine& machine, Moment moment) const {
     switch (event.trigger) {
     case Trigger::before_check: return moment == Moment::check && check_points_ >= event.at;
     case Trigger::after_ticks:
         return moment == Moment::check &&
-               machine.clock().elapsed_counts() / SimClock::counts_per_tick >= event.at;
+               machine.clock().elapsed_counts() / Clock::counts_per_tick >= event.at;
     case Trigger::while_paused: return moment == Moment::idle;
     case Trigger::during_command: return moment == Moment::command && programs_started_ >= event.at;
     }
@@ -87,7 +87,7 @@ bool KeyboardSim::due(const Event& event, Machine& machine, Moment moment) const
 
 // Delivers the events due now, in script order; while paused one key per
 // turn of the wait, so that each has its own chance to end the pause.
-void KeyboardSim::deliver_due(Machine& machine, Moment moment) {
+void KeyboardController::deliver_due(Machine& machine, Moment moment) {
     while (!events_.empty() && due(events_.front(), machine, moment)) {
         const Event event = events_.front();
         events_.pop_front();
@@ -99,7 +99,7 @@ void KeyboardSim::deliver_due(Machine& machine, Moment moment) {
 // One event's bytes. While the BIOS holds the machine inside the keyboard
 // interrupt (its own pause) the program cannot go on: the keys still to come
 // arrive there, whatever they wait for, until one ends the hold.
-void KeyboardSim::deliver_event(Machine& machine, const Event& event) {
+void KeyboardController::deliver_event(Machine& machine, const Event& event) {
     for (uint8_t byte : event.bytes) deliver(machine, byte);
     while (bios_.holding()) {
         if (events_.empty())
@@ -111,13 +111,13 @@ void KeyboardSim::deliver_event(Machine& machine, const Event& event) {
     }
 }
 
-void KeyboardSim::check_point(Machine& machine) {
+void KeyboardController::check_point(Machine& machine) {
     ++check_points_;
     trace_before_check_.push_back(machine.trace().lines().size());
     deliver_due(machine, Moment::check);
 }
 
-void KeyboardSim::idle(Machine& machine) {
+void KeyboardController::idle(Machine& machine) {
     const size_t waiting = events_.size();
     deliver_due(machine, Moment::idle);
     if (events_.size() != waiting) {
@@ -128,7 +128,7 @@ void KeyboardSim::idle(Machine& machine) {
         throw std::runtime_error("the run is paused and no key is left to end the pause");
 }
 
-void KeyboardSim::program_started(Machine& machine) {
+void KeyboardController::program_started(Machine& machine) {
     ++programs_started_;
     deliver_due(machine, Moment::command);
 }
@@ -136,7 +136,7 @@ void KeyboardSim::program_started(Machine& machine) {
 // The keyboard interrupt: the program's hook in INT 09h sees the byte first;
 // otherwise the BIOS's own handler reads it and, when it is built to, asks
 // the intercept in INT 15h, which may be the program's.
-void KeyboardSim::deliver(Machine& machine, uint8_t byte) {
+void KeyboardController::deliver(Machine& machine, uint8_t byte) {
     delivered_.push_back(byte);
     const uint16_t segment = machine.memory().program_segment();
     std::optional<uint8_t> hooked;
@@ -154,52 +154,7 @@ void KeyboardSim::deliver(Machine& machine, uint8_t byte) {
                                    "the one its vector held");
     }
     reached_bios_.push_back(byte);
-    bios_.take(byte, machine.keyboard());
+    bios_.take(byte, machine.key_buffer());
 }
 
 } // namespace vorni::sim
-
-namespace vorni {
-
-using sim::KeyboardSim;
-using sim::Machine;
-
-uint8_t bios_shift_flags() {
-    return Machine::current().keyboard_sim().shift_flags();
-}
-
-uint8_t bios_prefix_marks() {
-    return Machine::current().keyboard_sim().prefix_marks();
-}
-
-void clear_bios_prefix_marks() {
-    Machine::current().keyboard_sim().clear_prefix_marks();
-}
-
-uint8_t bios_feature_byte_1() {
-    // As DOSBox answers (70h), without bit 4 when the BIOS is to skip the intercept.
-    return Machine::current().keyboard_sim().bios_calls_intercept() ? 0x70 : 0x60;
-}
-
-bool network_installed() {
-    return Machine::current().keyboard_sim().network_installed();
-}
-
-FarPointer own_keyboard_handler(KeyboardHook hook, FarPointer next) {
-    Machine& machine = Machine::current();
-    machine.keyboard_sim().set_chain(next);
-    return KeyboardSim::handler_address(hook == KeyboardHook::intercept,
-                                        machine.memory().program_segment());
-}
-
-void keyboard_check_point() {
-    Machine& machine = Machine::current();
-    machine.keyboard_sim().check_point(machine);
-}
-
-void keyboard_idle() {
-    Machine& machine = Machine::current();
-    machine.keyboard_sim().idle(machine);
-}
-
-} // namespace vorni

@@ -25,14 +25,14 @@ void dos_direct_console_output(uint8_t byte) {
 }
 
 void dos_flush_keys() {
-    Machine::current().keyboard().flush();
+    Machine::current().key_buffer().flush();
     plain_service_call(ServiceId::flush_keys, "AL=00h");
 }
 
 void dos_flush_and_wait_key() {
-    Keyboard& keyboard = Machine::current().keyboard();
-    keyboard.flush();
-    const uint8_t key = keyboard.wait_for_key();
+    KeyBuffer& buffer = Machine::current().key_buffer();
+    buffer.flush();
+    const uint8_t key = buffer.wait_for_key();
     plain_service_call(ServiceId::flush_keys, "AL=07h", "key " + hex_byte(key));
 }
 

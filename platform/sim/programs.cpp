@@ -188,7 +188,7 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
     start.free_paragraphs = largest;
     start.image = found.bytes.value_or("");
     machine.programs().record_start(start);
-    machine.keyboard_sim().program_started(machine);
+    machine.keyboard_controller().program_started(machine);
     machine.set_vector(0x22, FarPointer{exec_return_offset, memory.program_segment()});
     (void)(*registered)(machine, start);
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sim/font.h"
+#include "platform/sim/hardware/font.h"
 #include "platform/video.h"
 
 namespace vorni::sim {

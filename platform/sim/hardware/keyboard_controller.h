@@ -4,7 +4,7 @@
 // would, through the handler in the keyboard interrupt (INT 09h) or, when
 // the BIOS calls it, the keyboard intercept (INT 15h AH=4Fh). The bytes that
 // reach the BIOS go to its keyboard interrupt (KeyboardBios), which moves its
-// shift flags and puts the keys into the keyboard buffer (the Keyboard's
+// shift flags and puts the keys into the keyboard buffer (the KeyBuffer's
 // typed-ahead keys).
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
-#include "platform/sim/keyboard_bios.h"
+#include "platform/sim/hardware/keyboard_bios.h"
 
 namespace vorni::sim {
 
@@ -56,7 +56,7 @@ std::optional<Bytes> named(std::string_view name);
 std::string names();
 } // namespace keys
 
-class KeyboardSim {
+class KeyboardController {
   public:
     // --- the script -------------------------------------------------------
     // The key's bytes arrive just before action check `check` (from 1).

@@ -1,0 +1,19 @@
+#include "platform/sim/hardware/key_buffer.h"
+
+namespace vorni::sim {
+
+bool KeyBuffer::put(uint16_t word) {
+    if (buffer_.size() >= buffer_size) return false;
+    buffer_.push_back(word);
+    return true;
+}
+
+uint8_t KeyBuffer::wait_for_key() {
+    ++waits_;
+    if (keys_.empty()) return unscripted_key;
+    uint8_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+} // namespace vorni::sim

@@ -12,6 +12,7 @@
 
 #include "core/text.h"
 #include "platform/sim/machine.h"
+#include "tests/unit/text_bytes.h"
 
 namespace vorni::fuzz {
 
@@ -60,14 +61,7 @@ inline Outcome run_piece(sim::Machine& machine, const std::function<void()>& pie
     return outcome_of(result);
 }
 
-inline std::string as_string(Text text) {
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-inline Text as_text(std::string_view bytes) {
-    TextBuilder builder;
-    for (char c : bytes) builder.append(static_cast<uint8_t>(c));
-    return builder.finish();
-}
+using test::as_string;
+using test::as_text;
 
 } // namespace vorni::fuzz

@@ -34,8 +34,9 @@ void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
     close_text_file(source);
 
     StringScope name_scope;
-    delete_file(parameter_file(dat_dir));
-    rename_file(parameter_copy(tmp_dir), parameter_file(dat_dir));
+    const Text file = parameter_file(dat_dir);
+    delete_file(file);
+    rename_file(parameter_copy(tmp_dir), file);
 }
 
 } // namespace vorni

@@ -57,6 +57,11 @@ void open_text_file(TextFile& file, Text name, TextFileMode mode,
 // 32,767 bytes with "Out of string space".
 Text read_field(TextFile& file);
 
+// The first field of the file `name`, which is all the run reads of such a
+// file: its open, the read and its close, three actions, each at `where`.
+Text read_first_field(Text name,
+                      CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE()));
+
 // True when no byte is left or the next byte is Ctrl-Z; consumes nothing.
 bool end_of_data(TextFile& file);
 

@@ -11,12 +11,12 @@ void begin_action(CodePlace where) {
     enter_action_place(where);
     put_in_keyboard_watch_if_enabled();
     keyboard_check_point();
-    bool break_taken = take_key_requests();
-    while (run_paused() && !break_taken) {
+    RunState state = take_key_requests();
+    while (state == RunState::paused) {
         keyboard_idle();
-        break_taken = take_key_requests();
+        state = take_key_requests();
     }
-    if (break_taken) break_stop();
+    if (state == RunState::breaking) break_stop();
 }
 
 } // namespace vorni

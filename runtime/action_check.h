@@ -27,4 +27,14 @@ decltype(auto) act(Action&& action,
     return std::forward<Action>(action)();
 }
 
+// Runs, after its check, an action that never returns: one that ends the
+// run (the hand-off, or the steps that end in it).
+template <class Action>
+[[noreturn]] void act_last(Action&& action,
+                           CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
+    begin_action(where);
+    std::forward<Action>(action)();
+    __builtin_unreachable();
+}
+
 } // namespace vorni

@@ -21,17 +21,6 @@ void release(Held what) {
     if (Release step = releases[static_cast<uint8_t>(what)]) step();
 }
 
-void release_files() {
-    release(Held::text_files);
-    close_printer();
-}
-
-void release_machine() {
-    end_keyboard_watch();
-    restore_ctrl_break();
-    restore_start_vectors();
-}
-
 void key_prompt() {
     write_console_line_end();
     write_console("Hit any key to return to system");
@@ -40,6 +29,20 @@ void key_prompt() {
     dos_flush_keys();
     write_console_line_end();
 }
+
+// What every end gives back, in order; `after_stop` shows the key prompt
+// there, and a failure of the memory chain keeps the screen as it is.
+void give_back(StopEnding ending, bool after_stop) {
+    release(Held::text_files);
+    close_printer();
+    if (ending == StopEnding::prompt) {
+        if (after_stop && standard_input_is_console() && standard_output_is_console()) key_prompt();
+        release(Held::screen);
+    }
+    end_keyboard_watch();
+    restore_ctrl_break();
+    restore_start_vectors();
+}
 } // namespace
 
 void register_release(Held what, Release step) {
@@ -47,18 +50,11 @@ void register_release(Held what, Release step) {
 }
 
 void release_all() {
-    release_files();
-    release(Held::screen);
-    release_machine();
+    give_back(StopEnding::prompt, false);
 }
 
 void close_down(StopEnding ending, uint8_t exit_code) {
-    release_files();
-    if (ending == StopEnding::prompt) {
-        if (standard_input_is_console() && standard_output_is_console()) key_prompt();
-        release(Held::screen);
-    }
-    release_machine();
+    give_back(ending, true);
     dos_end_process(exit_code);
 }
 

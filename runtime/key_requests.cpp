@@ -21,15 +21,15 @@ void raise_key_request(KeyRequest request) {
     __atomic_fetch_or(&state.pending, bit(request), __ATOMIC_SEQ_CST);
 }
 
-bool take_key_requests() {
+RunState take_key_requests() {
     uint8_t taken = __atomic_exchange_n(&state.pending, uint8_t(0), __ATOMIC_SEQ_CST);
     if (taken & bit(KeyRequest::printer_echo_toggle)) state.printer_echo = !state.printer_echo;
     if (taken & bit(KeyRequest::pause_toggle)) state.paused = !state.paused;
     if (taken & bit(KeyRequest::break_run)) {
         state.paused = false;
-        return true;
+        return RunState::breaking;
     }
-    return false;
+    return state.paused ? RunState::paused : RunState::going_on;
 }
 
 bool run_paused() {

@@ -15,9 +15,13 @@ enum class KeyRequest : uint8_t {
 // Safe to call from an interrupt handler: it only sets a flag.
 void raise_key_request(KeyRequest request);
 
+// What the run is to do after the requests taken: go on, wait while paused,
+// or end with a break.
+enum class RunState : uint8_t { going_on, paused, breaking };
+
 // Takes the pending requests in their fixed order: printer echo, pause,
-// break. True when a break was taken, which ends a pause too.
-bool take_key_requests();
+// break. A break ends a pause too.
+RunState take_key_requests();
 
 // Whether the run is held by a pause (read by the keyboard watch's key table).
 bool run_paused();

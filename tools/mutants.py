@@ -50,7 +50,7 @@ MUTANTS = [
         "name": "a rename that leaves the copy (the new file copied into place)",
         "file": "params/set_parameter.cpp",
         "edits": [(
-            "    rename_file(parameter_copy(tmp_dir), parameter_file(dat_dir));",
+            "    rename_file(parameter_copy(tmp_dir), file);",
             """    TextFile from;
     TextFile to;
     open_text_file(from, parameter_copy(tmp_dir), TextFileMode::read);
@@ -94,8 +94,8 @@ MUTANTS = [
         "edits": [
             ("namespace vorni {\n",
              "namespace vorni {\n\n[[gnu::section(\"vorni_state\")]] bool break_due;\n"),
-            ("    if (break_taken) break_stop();",
-             "    if (break_due) break_stop();\n    break_due = break_taken;"),
+            ("    if (state == RunState::breaking) break_stop();",
+             "    if (break_due) break_stop();\n    break_due = state == RunState::breaking;"),
         ],
         "must": "sweeps",
     },

@@ -15,12 +15,9 @@ struct DirectoryString {
 
 Locations read_locations() {
     Locations where;
-    TextFile file;
-    open_text_file(file, text(release::location_file), TextFileMode::read);
-    where.base_path = act([&] { return read_field(file); });
-    close_text_file(file);
+    where.base_path = read_first_field(text(release::location_file));
 
-    const DirectoryString strings[] = {
+    static constexpr DirectoryString strings[] = {
         {&Locations::dat_dir, "_dat\\"}, {&Locations::bak_dir, "_bak\\"},
         {&Locations::tmp_dir, "_tmp\\"}, {&Locations::txt_dir, "_txt\\"},
         {&Locations::dwg_dir, "_dwg\\"}, {&Locations::vel_dir, "_vel\\"},

@@ -12,17 +12,6 @@
 
 namespace vorni {
 
-namespace {
-// The first field of a file, which is all the run reads of it.
-Text read_first_field(Text name) {
-    TextFile file;
-    open_text_file(file, name, TextFileMode::read);
-    Text field = act([&] { return read_field(file); });
-    close_text_file(file);
-    return field;
-}
-} // namespace
-
 void upgrade_run() {
     act(open_screen);
     act([] { fade_in(text(release::start_message)); });
@@ -32,8 +21,7 @@ void upgrade_run() {
         add_parameter(where.dat_dir, text(release::new_parameter_key),
                       text(release::new_parameter_value), text(release::new_parameter_description));
     });
-    act([&] { finish_upgrade(where); });
-    __builtin_unreachable();
+    act_last([&] { finish_upgrade(where); });
 }
 
 void finish_upgrade(const Locations& where) {
@@ -49,8 +37,7 @@ void finish_upgrade(const Locations& where) {
     print_line(text(release::end_message));
     act(fade_out);
     act(remove_own_files);
-    act([&] { hand_off(join(where.base_path, text(release::main_program))); });
-    __builtin_unreachable();
+    act_last([&] { hand_off(join(where.base_path, text(release::main_program))); });
 }
 
 } // namespace vorni

@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/registers.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 
@@ -168,12 +169,11 @@ void write_dollar_text(const char* text) {
     end_process(exit_failed);
 }
 
-// INT 21h AH=48h with BX=FFFFh: DOS's memory chain is damaged when it answers
-// error 7.
+// DOS's memory chain is damaged when it answers a request for all memory
+// with error 7.
 void check_memory_chain() {
-    dos::Registers r = registers_with(0x4800);
-    r.bx = largest_request;
-    if (call_dos(r) && r.ax == uint16_t(DosError::arena_trashed)) end_process(exit_arena_damaged);
+    if (dos_allocate(largest_request).error == DosError::arena_trashed)
+        end_process(exit_arena_damaged);
 }
 
 // The memory the process can use: its own block and the blocks after it
@@ -238,36 +238,26 @@ EnvironmentPlan plan_environment(uint16_t psp, const MainProgram& program, DosVe
     return plan;
 }
 
-DosResult<uint16_t> resize(uint16_t block, uint16_t paragraphs) {
-    dos::Registers r = registers_with(0x4A00);
-    r.es = block;
-    r.bx = paragraphs;
-    if (call_dos(r)) return {r.bx, DosError(r.ax)};
-    return {paragraphs};
-}
-
 // Grows the block as far as DOS allows; 0 when DOS refuses even that.
 uint16_t grow_fully(uint16_t block) {
-    DosResult<uint16_t> all = resize(block, largest_request);
+    DosResult<MemoryAnswer> all = dos_resize(block, largest_request);
     if (all.ok()) return largest_request;
-    if (all.error != DosError::not_enough_memory || !resize(block, all.value).ok()) return 0;
-    return all.value;
+    if (all.error != DosError::not_enough_memory || !dos_resize(block, all.value.largest).ok())
+        return 0;
+    return all.value.largest;
 }
 
 // A block of its own for the environment, placed above the room the program
 // takes: the process's block is grown first and shrunk by the block's size,
 // so that DOS puts it right behind (or into a hole below that fits it).
 uint16_t separate_environment(uint16_t psp, const EnvironmentPlan& plan) {
-    dos::Registers f = registers_with(0x4900);
-    f.es = plan.old_segment;
-    call_dos(f);
-    DosResult<uint16_t> all = resize(psp, largest_request);
-    if (!all.ok() && all.value > plan.paragraphs + 1)
-        (void)resize(psp, static_cast<uint16_t>(all.value - plan.paragraphs - 1));
-    dos::Registers r = registers_with(0x4800);
-    r.bx = plan.paragraphs;
-    if (call_dos(r)) end_process(exit_does_not_fit);
-    const uint16_t environment = r.ax;
+    (void)dos_free(plan.old_segment);
+    DosResult<MemoryAnswer> all = dos_resize(psp, largest_request);
+    if (!all.ok() && all.value.largest > plan.paragraphs + 1)
+        (void)dos_resize(psp, static_cast<uint16_t>(all.value.largest - plan.paragraphs - 1));
+    DosResult<MemoryAnswer> block = dos_allocate(plan.paragraphs);
+    if (!block.ok()) end_process(exit_does_not_fit);
+    const uint16_t environment = block.value.segment;
     for (uint16_t i = 0; i < plan.strings_bytes + 2; ++i)
         set_far_byte(environment, i, far_byte(plan.old_segment, i));
     set_far_word(psp, psp_environment, environment);
@@ -308,11 +298,7 @@ void free_other_blocks(uint16_t psp, uint16_t environment) {
         if (block.type != 'M') break;
         arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
     }
-    for (uint16_t i = 0; i < count; ++i) {
-        dos::Registers f = registers_with(0x4900);
-        f.es = to_free[i];
-        call_dos(f);
-    }
+    for (uint16_t i = 0; i < count; ++i) (void)dos_free(to_free[i]);
 }
 
 // From DOS 4 on a block's arena header carries its program's name: the last

@@ -65,8 +65,8 @@ struct Fault {
     unsigned nth_call = 1; // counted among the calls of `service`, from 1
     FaultRepeat repeat = FaultRepeat::once;
     DosError error = DosError::access_denied;
-    std::optional<DosError> extended_error;
-    std::optional<CriticalError> critical;
+    std::optional<DosError> extended_error = {};
+    std::optional<CriticalError> critical = {};
 };
 
 using FaultId = size_t;

@@ -30,15 +30,6 @@ std::string access_name(FileAccess access) {
     return "access " + hex_byte(uint8_t(access));
 }
 
-OpenFile open_file_for(const Resolved& where, FileAccess access) {
-    OpenFile file;
-    file.bytes = where.entry->bytes;
-    file.drive = where.drive;
-    file.full_name = where.full_name;
-    file.access = access;
-    return file;
-}
-
 // What DOS refuses before it looks for the entry itself: a directory on the
 // way that is missing, a last component that is no name, a name that ends
 // in a separator, and wildcards where the service takes none.

@@ -2,6 +2,13 @@
 
 namespace vorni::sim {
 
+OpenFile open_file_for(const Resolved& where, FileAccess access) {
+    return OpenFile{.bytes = where.entry->bytes,
+                    .drive = where.drive,
+                    .full_name = where.full_name,
+                    .access = access};
+}
+
 namespace {
 // The high byte comes from the device's attribute word, whose bit 15 marks
 // a character device.

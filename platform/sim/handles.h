@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/sim/hardware/file_system.h"
 
 namespace vorni::sim {
 
@@ -29,6 +30,10 @@ struct OpenFile {
     bool can_read() const { return access != FileAccess::write_only; }
     bool can_write() const { return access != FileAccess::read_only; }
 };
+
+// What a handle opened with `access` on the existing file that `where` leads
+// to refers to, at the file's start.
+OpenFile open_file_for(const Resolved& where, FileAccess access);
 
 // The device information word of AX=4400h: 80D3h for the console (input
 // and output bits, character device), 80C0h for the other devices, and for

@@ -89,12 +89,7 @@ void Machine::redirect_stdout(std::string_view dos_name) {
     if (!where.entry) fs_.write_file(name, "");
     where = fs_.resolve(name);
     where.entry->bytes->clear();
-    OpenFile output;
-    output.bytes = where.entry->bytes;
-    output.drive = where.drive;
-    output.full_name = where.full_name;
-    output.access = FileAccess::write_only;
-    handles_.replace(standard_output, output);
+    handles_.replace(standard_output, open_file_for(where, FileAccess::write_only));
 }
 
 void Machine::redirect_stdin(std::string_view dos_name) {
@@ -102,12 +97,7 @@ void Machine::redirect_stdin(std::string_view dos_name) {
     Resolved where = fs_.resolve(name);
     if (where.error != DosError::none || !where.entry || where.entry->is_directory())
         throw std::runtime_error("cannot take input from " + name);
-    OpenFile input;
-    input.bytes = where.entry->bytes;
-    input.drive = where.drive;
-    input.full_name = where.full_name;
-    input.access = FileAccess::read_only;
-    handles_.replace(standard_input, input);
+    handles_.replace(standard_input, open_file_for(where, FileAccess::read_only));
 }
 
 void Machine::queue_keys(std::string_view keys) {

@@ -37,10 +37,10 @@ std::string source_line(const std::string& file, unsigned number) {
 
 const FailureCase failure_cases[] = {
     {"path.dat missing", [](sim::Machine& m) { m.fs().remove("C:\\SUITE\\PATH.DAT"); },
-     "File not found", "upgrade/locations.cpp", "open_text_file("},
+     "File not found", "upgrade/locations.cpp", "read_first_field("},
     {"vornivrs.tmp missing",
      [](sim::Machine& m) { m.fs().remove("C:\\SUITE\\_TMP\\VORNIVRS.TMP"); }, "File not found",
-     "upgrade/upgrade_run.cpp", "open_text_file("},
+     "upgrade/upgrade_run.cpp", "read_first_field("},
     {"empty base path",
      [](sim::Machine& m) { m.fs().write_file("C:\\SUITE\\PATH.DAT", "\"\"\r\n"); },
      "Illegal function call", "upgrade/upgrade_run.cpp", "install_module("},
@@ -51,10 +51,8 @@ const FailureCase failure_cases[] = {
     // The appended record is written out when the file is closed.
     {"critical error on the append",
      [](sim::Machine& m) {
-         sim::Fault fault;
-         fault.service = sim::ServiceId::write;
-         fault.critical = CriticalError{critical_write_protect, false};
-         m.faults().add(fault);
+         m.faults().add({.service = sim::ServiceId::write,
+                         .critical = CriticalError{critical_write_protect, false}});
      },
      "Permission denied", "params/add_parameter.cpp", "close_text_file("},
     {"printer out of paper",

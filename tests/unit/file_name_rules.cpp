@@ -101,10 +101,8 @@ TEST_F(NameRun, EveryRefusedByteIsRefused) {
 }
 
 TEST_F(NameRun, CurrentDirectoryThatDosCannotGiveIsDeviceUnavailable) {
-    sim::Fault fault;
-    fault.service = sim::ServiceId::current_directory;
-    fault.error = DosError::invalid_drive;
-    sim::FaultId id = machine.faults().add(fault);
+    sim::FaultId id = machine.faults().add(
+        {.service = sim::ServiceId::current_directory, .error = DosError::invalid_drive});
     EXPECT_EQ(full_name_of("path.dat", false), "Device unavailable");
     EXPECT_EQ(machine.faults().hits(id), 1u);
     // A name from the root asks for no current directory.

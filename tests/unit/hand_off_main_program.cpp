@@ -116,15 +116,6 @@ TEST(HandOff, TheMainProgramGetsTheTailEnvironmentAndItsCodeEndsTheProcess) {
               (std::vector<std::string>{"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM", "SUITE=1"}));
 }
 
-// A block as the parser fills it: drive, 8 name and 3 extension bytes, then
-// the record fields the parser leaves at zero.
-std::array<uint8_t, 16> block(uint8_t drive, const char* name_and_extension) {
-    std::array<uint8_t, 16> bytes{};
-    bytes[0] = drive;
-    for (int i = 0; i < 11; ++i) bytes[size_t(1 + i)] = uint8_t(name_and_extension[i]);
-    return bytes;
-}
-
 struct BlocksCase {
     const char* tail;
     std::array<uint8_t, 16> first;

@@ -1,6 +1,8 @@
 #pragma once
 // A suite on drive C of the simulated PC for the command, install and
 // hand-off tests, and what the programs it started were given.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ inline void take_program_memory() {
     take_data_memory();
     grow_program_block();
     require_string_space_room();
+}
+
+// A control block as DOS's parser fills it: drive, 8 name and 3 extension
+// bytes, then the record fields the parser leaves at zero.
+inline std::array<uint8_t, 16> block(uint8_t drive, const char* name_and_extension) {
+    std::array<uint8_t, 16> bytes{};
+    bytes[0] = drive;
+    for (int i = 0; i < 11; ++i) bytes[size_t(1 + i)] = uint8_t(name_and_extension[i]);
+    return bytes;
 }
 
 // The command tails the command interpreter was started with, in order.

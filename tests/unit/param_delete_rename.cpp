@@ -28,10 +28,7 @@ class DeleteAndRename : public test::SimulatedPc {
     // Fails the next call of `service` (the count of calls starts anew).
     void fail_next(sim::ServiceId service, DosError error) {
         machine.faults() = sim::Faults();
-        sim::Fault fault;
-        fault.service = service;
-        fault.error = error;
-        machine.faults().add(fault);
+        machine.faults().add({.service = service, .error = error});
     }
 
     std::string delete_named(const std::string& name) {

@@ -35,12 +35,8 @@ struct FailureCase {
 
 void inject(sim::Machine& machine, ServiceId service, unsigned nth_call, DosError error,
             std::optional<DosError> extended = std::nullopt) {
-    sim::Fault fault;
-    fault.service = service;
-    fault.nth_call = nth_call;
-    fault.error = error;
-    fault.extended_error = extended;
-    machine.faults().add(fault);
+    machine.faults().add(
+        {.service = service, .nth_call = nth_call, .error = error, .extended_error = extended});
 }
 
 void with_records(sim::Machine& machine) {

@@ -137,12 +137,10 @@ TEST_P(OpenOutcomes, GiveTheirModesMessage) {
         machine.fs().write_file("C:\\SUITE\\T.DAT", "x", attribute_read_only);
     std::vector<sim::FaultId> faults;
     for (const InjectedFault& f : c.faults) {
-        sim::Fault fault;
-        fault.service = f.service;
-        fault.nth_call = f.nth_call;
-        fault.error = f.error;
-        fault.extended_error = f.extended_error;
-        faults.push_back(machine.faults().add(fault));
+        faults.push_back(machine.faults().add({.service = f.service,
+                                               .nth_call = f.nth_call,
+                                               .error = f.error,
+                                               .extended_error = f.extended_error}));
     }
     bool opened = false;
     EXPECT_EQ(run([&] {

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "platform/sim/machine.h"
+#include "tests/unit/text_bytes.h"
 
 namespace vorni::test {
 
@@ -40,17 +41,6 @@ inline std::set<int> handles_left_open(const sim::Trace& trace) {
             open.erase(std::stoi(line.substr(close.size())));
     }
     return open;
-}
-
-inline std::string as_string(Text text) {
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-// A text in the string space holding exactly `bytes` (NULs included).
-inline Text as_text(const std::string& bytes) {
-    TextBuilder builder;
-    for (char c : bytes) builder.append(static_cast<uint8_t>(c));
-    return builder.finish();
 }
 
 // A fresh machine with drive C: and the current directory C:\SUITE.

@@ -21,12 +21,8 @@ class WriteOut : public test::SimulatedPc {
   protected:
     sim::FaultId fail(ServiceId service, unsigned nth_call, DosError error,
                       std::optional<DosError> extended = std::nullopt) {
-        sim::Fault fault;
-        fault.service = service;
-        fault.nth_call = nth_call;
-        fault.error = error;
-        fault.extended_error = extended;
-        return machine.faults().add(fault);
+        return machine.faults().add(
+            {.service = service, .nth_call = nth_call, .error = error, .extended_error = extended});
     }
 
     // Writes `records` records k, v, d into a new T.DAT and closes it.

@@ -40,12 +40,12 @@ void refuse_overlap(const std::vector<DriveMount>& mounts,
 std::vector<sim::FaultId> arm_failures(sim::Machine& machine, const SimSettings& settings) {
     std::vector<sim::FaultId> ids;
     for (const FailSetting& fail : settings.failures) {
-        sim::Fault fault;
-        fault.service = sim::ServiceId(fail.function);
-        fault.nth_call = fail.nth;
-        fault.error = DosError(fail.error);
-        if (fail.critical) fault.critical = CriticalError{*fail.critical, false};
-        ids.push_back(machine.faults().add(fault));
+        std::optional<CriticalError> critical;
+        if (fail.critical) critical = CriticalError{*fail.critical, false};
+        ids.push_back(machine.faults().add({.service = sim::ServiceId(fail.function),
+                                            .nth_call = fail.nth,
+                                            .error = DosError(fail.error),
+                                            .critical = critical}));
     }
     if (settings.power_cut_after) machine.faults().cut_power_after(*settings.power_cut_after);
     if (settings.clock)

@@ -30,15 +30,14 @@ void key_prompt() {
     write_console_line_end();
 }
 
-// What every end gives back, in order; `after_stop` shows the key prompt
-// there, and a failure of the memory chain keeps the screen as it is.
-void give_back(StopEnding ending, bool after_stop) {
+// What every end gives back, in order, with the key prompt (when asked for)
+// after the files and the printer are closed and the screen (unless kept as
+// it is) after it.
+void give_back(bool prompt, bool screen) {
     release(Held::text_files);
     close_printer();
-    if (ending == StopEnding::prompt) {
-        if (after_stop && standard_input_is_console() && standard_output_is_console()) key_prompt();
-        release(Held::screen);
-    }
+    if (prompt && standard_input_is_console() && standard_output_is_console()) key_prompt();
+    if (screen) release(Held::screen);
     end_keyboard_watch();
     restore_ctrl_break();
     restore_start_vectors();
@@ -50,11 +49,12 @@ void register_release(Held what, Release step) {
 }
 
 void release_all() {
-    give_back(StopEnding::prompt, false);
+    give_back(false, true);
 }
 
 void close_down(StopEnding ending, uint8_t exit_code) {
-    give_back(ending, true);
+    const bool whole = ending == StopEnding::prompt;
+    give_back(whole, whole);
     dos_end_process(exit_code);
 }
 

@@ -24,7 +24,7 @@ void release_all();
 // of DOS's memory chain, with neither.
 enum class StopEnding : uint8_t { prompt, text_alone };
 
-// The close-down of a stop: what release_all gives back, the key prompt
+// The close-down of a stop: what release_all gives back, with the key prompt
 // after the files and the printer are closed, then the end of the process
 // with `exit_code`.
 [[noreturn]] void close_down(StopEnding ending, uint8_t exit_code);

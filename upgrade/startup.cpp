@@ -1,6 +1,5 @@
 // program_main, the program's entry (platform/process.h): the start-up checks
 // and set-up, then the upgrade run.
-#include "core/text.h"
 #include "platform/process.h"
 #include "runtime/console_output.h"
 #include "runtime/console_state.h"

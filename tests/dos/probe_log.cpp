@@ -160,8 +160,38 @@ void Log::hex_word(uint16_t value) {
     hex(big_endian, 2);
 }
 
+void Log::hex_quadword(uint64_t value) {
+    for (int shift = 48; shift >= 0; shift -= 16) hex_word(uint16_t(value >> shift));
+}
+
 void Log::line_end() {
     text("\r\n");
+}
+
+// CPUID is there when the ID flag (EFLAGS bit 21) can be changed; its
+// function 1 says in EDX bit 4 whether RDTSC is.
+uint64_t time_stamp() {
+    constexpr uint32_t id_flag = 1u << 21;
+    uint32_t found, changed;
+    asm volatile("pushfl\n\t"
+                 "pushfl\n\t"
+                 "popl %0\n\t"
+                 "movl %0, %1\n\t"
+                 "xorl %2, %1\n\t"
+                 "pushl %1\n\t"
+                 "popfl\n\t"
+                 "pushfl\n\t"
+                 "popl %1\n\t"
+                 "popfl"
+                 : "=&r"(found), "=&r"(changed)
+                 : "i"(id_flag));
+    if (((found ^ changed) & id_flag) == 0) return 0;
+    uint32_t function = 1, b, c, features;
+    asm volatile("cpuid" : "+a"(function), "=b"(b), "=c"(c), "=d"(features));
+    if ((features & 0x10) == 0) return 0;
+    uint32_t low, high;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high));
+    return uint64_t(high) << 32 | low;
 }
 
 const char* environment_value(const char* name, char* value, uint16_t size) {

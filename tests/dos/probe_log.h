@@ -16,12 +16,19 @@ class Log {
     void bytes(const uint8_t* data, uint16_t count);
     void hex(const uint8_t* data, uint16_t count);
     void hex_word(uint16_t value);
+    void hex_quadword(uint64_t value);
     void line_end();
 
   private:
     int handle_;
     bool echo_;
 };
+
+// The processor's time-stamp counter (RDTSC), or 0 on a processor without
+// one (no CPUID, or its TSC bit clear). It counts emulated cycles in DOSBox
+// with core=normal cputype=pentium_slow cycles=fixed N (N a millisecond) and
+// guest instructions in qemu with -icount shift=0: the engines' counted runs.
+uint64_t time_stamp();
 
 // The value of the environment string NAME=..., or nullptr; copied into
 // `value` (at most `size` - 1 bytes).

@@ -15,12 +15,11 @@ from scenario import EngineRun
 EXIT_FILE = "EXIT.TXT"
 BATCH_FILE = "RUN.BAT"
 
-# Quiet and fast: no sound devices, no MIDI, as many cycles as the host gives.
+# Quiet and fast: no sound devices, no MIDI; the [cpu] section comes from
+# cpu_section.
 CONF_HEAD = """\
 [sdl]
 fullscreen=false
-[cpu]
-cycles=max
 [mixer]
 nosound=true
 [speaker]
@@ -37,10 +36,24 @@ mididevice=none
 """
 
 
+def cpu_section(fixed_cycles: int | None = None) -> str:
+    """As many cycles as the host gives; or, for a counted run, a fixed N
+    cycles per emulated millisecond on the normal core as a Pentium, where
+    one instruction of the program costs one cycle and RDTSC counts the
+    cycles run: N=30000 emulates 30 million instructions a second."""
+    if fixed_cycles is None:
+        return "[cpu]\ncycles=max\n"
+    return f"[cpu]\ncore=normal\ncputype=pentium_slow\ncycles=fixed {fixed_cycles}\n"
+
+
 class DosboxEngine(RealProgramEngine):
     name = "dosbox"
     dosbox = "dosbox"
     tools = ((dosbox, "dosbox"),)
+
+    def __init__(self, dos_exe: Path, fixed_cycles: int | None = None):
+        super().__init__(dos_exe)
+        self.fixed_cycles = fixed_cycles
 
     def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
@@ -55,7 +68,7 @@ class DosboxEngine(RealProgramEngine):
         version of setup (a scenario or the like) on the host directories
         themselves. Returns why it failed (None when it ran) and its log."""
         conf = work / "dosbox.conf"
-        conf.write_text(CONF_HEAD + autoexec(setup, drive_c, drive_d))
+        conf.write_text(CONF_HEAD + cpu_section(self.fixed_cycles) + autoexec(setup, drive_c, drive_d))
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         process = subprocess.Popen(
             [self.dosbox, "-conf", str(conf)],

@@ -67,9 +67,13 @@ class FreedosEngine(RealProgramEngine):
     name = "freedos"
     tools = ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils"))
 
-    def __init__(self, dos_exe: Path, image: Path | None = None):
+    def __init__(self, dos_exe: Path, image: Path | None = None, count_instructions: bool = False):
+        """count_instructions: a counted run, with qemu's -icount shift=0,
+        where the guest's clock and its RDTSC advance by one a guest
+        instruction (a second of DOS time is 10^9 instructions)."""
         super().__init__(dos_exe)
         self.image = image or image_path()
+        self.count_instructions = count_instructions
         self.helpers = {}  # name -> bytes, once assembled
 
     def skip_reason(self) -> str | None:
@@ -108,6 +112,7 @@ class FreedosEngine(RealProgramEngine):
             return f"could not build the disks: {error}", ""
         command = [
             QEMU, "-m", str(MEMORY_MB),
+            *(["-icount", "shift=0"] if self.count_instructions else []),
             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
             *(["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"] if drive_b else []),
             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",

@@ -67,13 +67,18 @@ class FreedosEngine(RealProgramEngine):
     name = "freedos"
     tools = ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils"))
 
-    def __init__(self, dos_exe: Path, image: Path | None = None, count_instructions: bool = False):
-        """count_instructions: a counted run, with qemu's -icount shift=0,
-        where the guest's clock and its RDTSC advance by one a guest
-        instruction (a second of DOS time is 10^9 instructions)."""
+    def __init__(self, dos_exe: Path, image: Path | None = None, icount_shift: int | None = None):
+        """icount_shift: a counted run, with qemu's -icount shift=N, where
+        each guest instruction moves the guest's clock, and its RDTSC, on by
+        2^N nanoseconds: stamp_scale counts of RDTSC make one instruction.
+        N=0 counts one a nanosecond (a second of DOS time is 10^9
+        instructions); N=7 runs the guest at 7.8 million instructions a
+        second, as a 386 of the time, so that a run through the clock-paced
+        fades takes seconds of the host's time rather than minutes."""
         super().__init__(dos_exe)
         self.image = image or image_path()
-        self.count_instructions = count_instructions
+        self.icount_shift = icount_shift
+        self.stamp_scale = 1 << (icount_shift or 0)
         self.helpers = {}  # name -> bytes, once assembled
 
     def skip_reason(self) -> str | None:
@@ -112,7 +117,7 @@ class FreedosEngine(RealProgramEngine):
             return f"could not build the disks: {error}", ""
         command = [
             QEMU, "-m", str(MEMORY_MB),
-            *(["-icount", "shift=0"] if self.count_instructions else []),
+            *(["-icount", f"shift={self.icount_shift}"] if self.icount_shift is not None else []),
             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
             *(["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"] if drive_b else []),
             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",

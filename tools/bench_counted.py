@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The sample suite's upgrade counted (tools/counted_run.py): in DOSBox at a
 fixed 30,000 cycles a millisecond and in FreeDOS under qemu with -icount
-shift=0, the cycles or instructions of each stretch of the run, each beside
+shift=7 (128 ns an instruction), the cycles or instructions of each stretch
+of the run and its length in the guest's time, each beside
 its anchor from the same run: the stretches that hold a fade against the
 ramp's pace (31 to 32 clock steps of 65,536/1,193,182 s), the hand-off's
 start of the main program against a start of the same program from the
@@ -16,6 +17,7 @@ import engine_dosbox  # noqa: E402 (counted_run puts the runner on the path)
 import engine_freedos  # noqa: E402
 
 CYCLES_PER_MS = 30000
+ICOUNT_SHIFT = 7
 CLOCK_STEP_S = 65536 / 1193182
 RAMP_S = (31 * CLOCK_STEP_S, 32 * CLOCK_STEP_S)
 
@@ -61,8 +63,8 @@ def main() -> int:
     runs = [
         (f"counted run, DOSBox at {CYCLES_PER_MS:,} cycles/ms", "cycles", CYCLES_PER_MS * 1000,
          engine_dosbox.DosboxEngine(exe, fixed_cycles=CYCLES_PER_MS), "Z:\\COMMAND.COM"),
-        ("counted run, FreeDOS with -icount", "instructions", 1e9,
-         engine_freedos.FreedosEngine(exe, count_instructions=True), "A:\\COMMAND.COM"),
+        (f"counted run, FreeDOS with -icount shift={ICOUNT_SHIFT}", "instructions", 1e9 / (1 << ICOUNT_SHIFT),
+         engine_freedos.FreedosEngine(exe, icount_shift=ICOUNT_SHIFT), "A:\\COMMAND.COM"),
     ]
     for title, unit, per_second, engine, interpreter in runs:
         reason = getattr(engine, "skip_reason", lambda: None)() or engine.problem()

@@ -27,12 +27,13 @@ _LINE = re.compile(rb"^(mark|start|end)=\S+ tsc=([0-9A-F]{16})(?: tail=\[(.*)\])
 @dataclass
 class Stamp:
     label: str  # "mark", "start" (of a command) or "end" (of one)
-    count: int  # the time-stamp counter
+    count: int  # the time-stamp counter, in cycles or instructions
     tail: bytes = b""  # the command's tail, for "start"
 
 
-def read_stamps(log: bytes) -> list[Stamp]:
-    """The stamps of a TIMEPROB log, in order; a line of another form is an error."""
+def read_stamps(log: bytes, scale: int = 1) -> list[Stamp]:
+    """The stamps of a TIMEPROB log, in order, the counter divided by scale
+    (the engine's stamp_scale); a line of another form is an error."""
     stamps = []
     for line in log.split(b"\r\n"):
         if not line:
@@ -40,7 +41,8 @@ def read_stamps(log: bytes) -> list[Stamp]:
         found = _LINE.match(line)
         if not found:
             raise ValueError(f"not a TIMEPROB line: {line!r}")
-        stamps.append(Stamp(found.group(1).decode(), int(found.group(2), 16), found.group(3) or b""))
+        count = int(found.group(2), 16) // scale
+        stamps.append(Stamp(found.group(1).decode(), count, found.group(3) or b""))
     return stamps
 
 
@@ -76,4 +78,4 @@ def sample_run(engine, build: Path, work: Path, parameter_file: bytes | None = N
     problem, log = engine.play_drives(setup, c, d, work, TIMEOUT_S)
     if problem:
         raise RuntimeError(f"{problem}\n{log}")
-    return read_stamps((d / "STAMPS.TXT").read_bytes())
+    return read_stamps((d / "STAMPS.TXT").read_bytes(), getattr(engine, "stamp_scale", 1))

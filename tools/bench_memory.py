@@ -59,7 +59,8 @@ direct_interpreter = free_values(d / "CMDDIREC.TXT")[0]
 after_hand_off = free_values(c / "MAINPROB.TXT")[0]
 direct_main = free_values(d / "MAINDIRE.TXT")[0]
 size = (build / "VORNI040.EXE").stat().st_size
-print(f"| VORNI040.EXE | {size:,} bytes ({size / 1024:.1f} KB) | | |")
+budget = 16384
+print(f"| VORNI040.EXE | {size:,} bytes ({size / 1024:.1f} KB) | the budget: {budget:,} bytes | {size / budget:.3f} |")
 print(f"| memory for the command interpreter while a command runs, DOSBox | {kb(min(while_waiting))}"
       f" (least of {len(while_waiting)} commands; the program holds"
       f" {(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB)"

@@ -1,15 +1,23 @@
 # The machine's own g++ producing 16-bit real-mode code for an 80386 or later,
-# freestanding, linked by GNU ld with our script into one 64 KB segment
-# (platform/dos/link.ld, given by the target's link options).
+# freestanding, linked by GNU ld (through g++, for the link-time optimisation)
+# with our script into one 64 KB segment (platform/dos/link.ld, given by the
+# target's link options).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # The stack is kept 4-byte aligned only (nothing here needs more; it saves
-# stack and code), and no frame pointer is kept.
+# stack and code), and no frame pointer is kept. Arguments and small results
+# go in registers and a function pops its own stack arguments: code called
+# from assembly says so where it takes arguments.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \
--mno-red-zone -fno-builtin-printf -mpreferred-stack-boundary=2 -fomit-frame-pointer")
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
-set(CMAKE_CXX_LINK_EXECUTABLE "ld -m elf_i386 <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+-mno-red-zone -fno-builtin-printf -mpreferred-stack-boundary=2 -fomit-frame-pointer \
+-mregparm=3 -mrtd -freg-struct-return")
+# The whole program optimised for size as one unit. Symbols that only
+# assembly uses are kept by compiling that assembly without -flto
+# (dos_program.cmake): the linker then sees their references.
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -flto -flto-partition=one" CACHE STRING "")
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> <FLAGS> -no-pie -Wl,--build-id=none <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

@@ -15,9 +15,13 @@ function(vorni_dos_program name exe_file)
     # The runtime's loops must stay loops, not calls of memset & co.
     set_property(SOURCE ${VORNI_DOS_DIR}/runtime.cpp TARGET_DIRECTORY ${name}
         PROPERTY COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
-    target_link_options(${name} PRIVATE -T ${VORNI_DOS_DIR}/link.ld --gc-sections
-        --orphan-handling=error --no-warn-rwx-segments
-        -Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
+    # Their assembly calls functions of the logic: outside the link-time
+    # optimisation, so that the linker sees the calls and keeps the functions.
+    set_property(SOURCE ${VORNI_DOS_DIR}/startup.cpp ${VORNI_DOS_DIR}/interrupts.cpp
+        ${VORNI_DOS_DIR}/keyboard.cpp TARGET_DIRECTORY ${name} PROPERTY COMPILE_OPTIONS -fno-lto)
+    target_link_options(${name} PRIVATE -T ${VORNI_DOS_DIR}/link.ld LINKER:--gc-sections
+        LINKER:--orphan-handling=error LINKER:--no-warn-rwx-segments
+        LINKER:-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND python3 ${VORNI_REPO_DIR}/tools/mzwrap.py $<TARGET_FILE:${name}> ${exe_file}
         VERBATIM)

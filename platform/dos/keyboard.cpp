@@ -34,8 +34,9 @@ volatile uint32_t vorni_keyboard_saved_esp;
 void vorni_keyboard_intercept_entry();
 void vorni_keyboard_interrupt_entry();
 
-// Called from judge with the byte; 1 when it goes on.
-[[gnu::used]] uint32_t vorni_keyboard_byte(uint32_t scan_byte) {
+// Called from judge with the byte on the stack, which judge takes off again;
+// 1 when it goes on.
+[[gnu::used, gnu::cdecl, gnu::regparm(0)]] uint32_t vorni_keyboard_byte(uint32_t scan_byte) {
     return vorni::on_keyboard_byte(static_cast<uint8_t>(scan_byte)) ? 1 : 0;
 }
 }

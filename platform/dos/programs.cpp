@@ -17,6 +17,10 @@ namespace {
 constexpr uint16_t psp_environment = 0x2C;
 constexpr uint16_t psp_command_tail = 0x80;
 
+// DOS 2 comes back from a child with every register changed but CS:IP, so
+// the stack pointer is kept here, through CS. SS is the program's segment.
+uint32_t exec_saved_esp = 0;
+
 // The load-and-execute parameter block (ES:BX of INT 21h AX=4B00h).
 struct ExecParameters {
     uint16_t environment;
@@ -29,12 +33,6 @@ struct ExecParameters {
 } __attribute__((packed));
 static_assert(sizeof(ExecParameters) == 14);
 } // namespace
-
-// DOS 2 comes back from a child with every register changed but CS:IP, so
-// the stack pointer is kept here, through CS. SS is the program's segment.
-extern "C" {
-uint32_t vorni_exec_saved_esp = 0;
-}
 
 uint8_t environment_byte(uint16_t offset) {
     uint16_t environment = dos::far_word(own_segment(), psp_environment);
@@ -73,18 +71,18 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
                  "pushw %%es\n\t"
                  "pushw %%ds\n\t"
                  "popw %%es\n\t"
-                 "movl %%esp, %%cs:vorni_exec_saved_esp\n\t"
+                 "movl %%esp, %%cs:%[saved_esp]\n\t"
                  "int $0x21\n\t"
                  // Only moves from here on: the carry flag stays DOS's.
                  "movw %%cs, %%bx\n\t"
                  "cli\n\t"
                  "movw %%bx, %%ss\n\t"
-                 "movl %%cs:vorni_exec_saved_esp, %%esp\n\t"
+                 "movl %%cs:%[saved_esp], %%esp\n\t"
                  "sti\n\t"
                  "popw %%es\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
-                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx)
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx), [saved_esp] "=m"(exec_saved_esp)
                  :
                  : "ecx", "esi", "edi", "memory", "cc");
     if (carry) return {DosError(ax)};

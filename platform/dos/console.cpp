@@ -5,23 +5,23 @@
 
 namespace vorni {
 
-using dos::call_dos;
-using dos::registers_with;
+namespace {
+void console_call(uint16_t ax, uint16_t dx = 0) {
+    dos::Registers r{ax, 0, 0, dx};
+    dos::call_dos(r);
+}
+} // namespace
 
 void dos_direct_console_output(uint8_t byte) {
-    dos::Registers r = registers_with(0x0600);
-    r.dx = byte;
-    call_dos(r);
+    console_call(0x0600, byte);
 }
 
 void dos_flush_keys() {
-    dos::Registers r = registers_with(0x0C00);
-    call_dos(r);
+    console_call(0x0C00);
 }
 
 void dos_flush_and_wait_key() {
-    dos::Registers r = registers_with(0x0C07);
-    call_dos(r);
+    console_call(0x0C07);
 }
 
 } // namespace vorni

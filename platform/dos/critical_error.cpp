@@ -2,7 +2,7 @@
 // INT 24h frame (IP, CS, FLAGS), pops the program's AX, BX, CX, DX, SI, DI,
 // BP, DS, ES that DOS saved at the INT 21h and returns past that INT 21h with
 // IRET, on the program's own stack. DOS stays unsteady until a call above
-// 0Ch, which call_dos makes before the logic sees the error.
+// 0Ch, which vorni_leave_critical_error makes before the logic sees the error.
 #include "platform/dos/critical_error.h"
 
 #include "platform/dos/registers.h"
@@ -48,40 +48,26 @@ asm(".text\n"
     "    iretw\n"
     ".code16gcc\n");
 
-namespace vorni::dos {
-
 namespace {
 constexpr uint16_t device_attribute_character = 0x8000;
-constexpr uint16_t get_current_drive = 0x1900;
-
-[[noreturn, gnu::noinline]] void leave_critical_error() {
-    CriticalError error{vorni_critical_code,
-                        (vorni_critical_device_attributes & device_attribute_character) != 0};
-    vorni_critical_pending = 0;
-    Registers steady = registers_with(get_current_drive);
-    call_interrupt<0x21>(steady);
-    on_critical_error(error);
-}
 } // namespace
 
-void check_critical_error() {
-    if (vorni_critical_pending) leave_critical_error();
+// Called by the INT 21h stub (registers.cpp) and check_critical_error after a
+// call during which the handler marked an error: DOS is steadied with one
+// harmless call (AH=19h, above 0Ch) and the logic gets the error.
+extern "C" [[noreturn]] void vorni_leave_critical_error() {
+    const vorni::CriticalError error{
+        vorni_critical_code, (vorni_critical_device_attributes & device_attribute_character) != 0};
+    vorni_critical_pending = 0;
+    vorni::dos::Registers steady{0x1900};
+    vorni::dos::call_dos(steady);
+    vorni::on_critical_error(error);
 }
 
-bool call_dos(Registers& r) {
-    bool carry = call_interrupt<0x21>(r);
-    check_critical_error();
-    if (vorni_critical_abandoned) {
-        // The call came back with the registers it went in with: steady DOS
-        // and give the call the error DOS gives a call that its critical-error
-        // handler failed.
-        vorni_critical_abandoned = 0;
-        Registers steady = registers_with(get_current_drive);
-        call_interrupt<0x21>(steady);
-        r.ax = static_cast<uint16_t>(DosError::fail_on_int24);
-        return true;
-    }
-    return carry;
+namespace vorni::dos {
+
+void check_critical_error() {
+    if (vorni_critical_pending) vorni_leave_critical_error();
 }
 
 } // namespace vorni::dos

@@ -18,7 +18,8 @@ function(vorni_dos_program name exe_file)
     # Their assembly calls functions of the logic: outside the link-time
     # optimisation, so that the linker sees the calls and keeps the functions.
     set_property(SOURCE ${VORNI_DOS_DIR}/startup.cpp ${VORNI_DOS_DIR}/interrupts.cpp
-        ${VORNI_DOS_DIR}/keyboard.cpp TARGET_DIRECTORY ${name} PROPERTY COMPILE_OPTIONS -fno-lto)
+        ${VORNI_DOS_DIR}/keyboard.cpp ${VORNI_DOS_DIR}/registers.cpp TARGET_DIRECTORY ${name}
+        PROPERTY COMPILE_OPTIONS -fno-lto)
     target_link_options(${name} PRIVATE -T ${VORNI_DOS_DIR}/link.ld LINKER:--gc-sections
         LINKER:--orphan-handling=error LINKER:--no-warn-rwx-segments
         LINKER:-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)

@@ -40,30 +40,27 @@ asm(".text\n"
 namespace vorni {
 
 using dos::call_dos;
-using dos::registers_with;
+using dos::Registers;
 
+// ES:BX the handler.
 FarPointer dos_get_vector(uint8_t vector) {
-    dos::Registers r = registers_with(0x3500 | vector);
+    Registers r{uint16_t(0x3500 | vector)};
     call_dos(r);
-    return FarPointer{r.bx, r.es};
+    return FarPointer{r.bx, vorni_service_es};
 }
 
+// DS:DX the handler.
 void dos_set_vector(uint8_t vector, FarPointer handler) {
-    dos::Registers r = registers_with(0x2500 | vector);
-    r.dx = handler.offset;
-    r.ds = handler.segment;
-    call_dos(r);
+    Registers r{uint16_t(0x2500 | vector), 0, 0, handler.offset};
+    call_dos(r, handler.segment, dos::own_segment());
 }
 
 FarPointer own_handler(OwnHandler handler) {
-    void (*entry)() = vorni_ctrl_c_entry;
-    switch (handler) {
-    case OwnHandler::ctrl_c: entry = vorni_ctrl_c_entry; break;
-    case OwnHandler::divide_error: entry = vorni_divide_error_entry; break;
-    case OwnHandler::overflow: entry = vorni_overflow_entry; break;
-    case OwnHandler::critical_error: entry = dos::vorni_critical_error_entry; break;
-    }
-    return FarPointer{dos::offset_of(reinterpret_cast<const void*>(entry)), dos::own_segment()};
+    // In the order of OwnHandler.
+    static void (*const entries[])() = {vorni_ctrl_c_entry, vorni_divide_error_entry,
+                                        vorni_overflow_entry, dos::vorni_critical_error_entry};
+    const void* entry = reinterpret_cast<const void*>(entries[uint8_t(handler)]);
+    return FarPointer{dos::offset_of(entry), dos::own_segment()};
 }
 
 } // namespace vorni

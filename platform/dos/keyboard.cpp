@@ -141,16 +141,17 @@ void clear_bios_prefix_marks() {
                       uint8_t(flags & ~(bios_mark_e1 | bios_mark_e0)));
 }
 
+// ES:BX the system configuration table.
 uint8_t bios_feature_byte_1() {
-    dos::Registers r = dos::registers_with(0xC000);
-    const bool carry = dos::call_interrupt<0x15>(r);
+    dos::Registers r{0xC000};
+    const bool carry = dos::call<vorni_int15>(r);
     if (carry || dos::high_byte(r.ax) != 0) return 0;
-    return dos::far_byte(r.es, uint16_t(r.bx + feature_byte_1_offset));
+    return dos::far_byte(vorni_service_es, uint16_t(r.bx + feature_byte_1_offset));
 }
 
 bool network_installed() {
-    dos::Registers r = dos::registers_with(0x0000);
-    dos::call_interrupt<0x2A>(r);
+    dos::Registers r{0x0000};
+    dos::call<vorni_int2a>(r);
     return dos::high_byte(r.ax) != 0;
 }
 

@@ -90,7 +90,7 @@ using dos::call_dos;
 using dos::far_byte;
 using dos::far_word;
 using dos::own_segment;
-using dos::registers_with;
+using dos::Registers;
 using dos::set_far_byte;
 using dos::set_far_word;
 
@@ -158,8 +158,7 @@ bool is_arena_header(MemoryBlock block) {
 }
 
 void write_dollar_text(const char* text) {
-    dos::Registers r = registers_with(0x0900);
-    r.dx = dos::offset_of(text);
+    Registers r{0x0900, 0, 0, dos::offset_of(text)};
     call_dos(r);
 }
 
@@ -276,8 +275,7 @@ uint16_t new_environment(uint16_t psp, const MainProgram& program, DosVersion ve
 }
 
 void set_handle_count() {
-    dos::Registers r = registers_with(0x6700);
-    r.bx = handle_table_entries;
+    Registers r{0x6700, handle_table_entries};
     call_dos(r);
 }
 
@@ -285,9 +283,9 @@ void set_handle_count() {
 // walking the chain from its first block (INT 21h AH=52h, the word before
 // ES:BX). The blocks are found first and freed afterwards.
 void free_other_blocks(uint16_t psp, uint16_t environment) {
-    dos::Registers r = registers_with(0x5200);
+    Registers r{0x5200};
     call_dos(r);
-    uint16_t arena = far_word(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t arena = far_word(vorni_service_es, static_cast<uint16_t>(r.bx - 2));
     uint16_t to_free[16];
     uint16_t count = 0;
     for (;;) {
@@ -345,10 +343,8 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
 // DTA, and the two default control blocks: 32 zero bytes, then the parser's
 // 12 bytes of each.
 void prepare_process_header(const MainProgram& program, uint16_t psp) {
-    dos::Registers r = registers_with(0x1A00);
-    r.dx = psp_dta;
-    r.ds = psp;
-    call_dos(r);
+    Registers r{0x1A00, 0, 0, psp_dta};
+    call_dos(r, psp, own_segment());
     dos::copy_to_far(psp, psp_first_fcb, program.first_block.bytes, fcb_bytes);
     dos::copy_to_far(psp, psp_second_fcb, program.second_block.bytes, fcb_bytes);
 }

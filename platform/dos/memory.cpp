@@ -9,36 +9,31 @@ extern "C" uint8_t vorni_string_space_start[];
 namespace vorni {
 
 using dos::call_dos;
-using dos::registers_with;
+using dos::own_segment;
+using dos::Registers;
 
 namespace {
-DosResult<MemoryAnswer> memory_answer(bool carry, const dos::Registers& r) {
-    if (carry) return {MemoryAnswer{0, r.bx}, DosError(r.ax)};
+// INT 21h AH=48h, 49h, 4Ah with BX and the block in ES: AX (the segment) on
+// success, BX (the largest block) and the error on failure.
+DosResult<MemoryAnswer> memory_call(uint16_t ax, uint16_t bx, Segment block) {
+    Registers r{ax, bx};
+    if (call_dos(r, own_segment(), block)) return {MemoryAnswer{0, r.bx}, DosError(r.ax)};
     return {MemoryAnswer{r.ax, 0}};
 }
 } // namespace
 
 DosResult<MemoryAnswer> dos_allocate(uint16_t paragraphs) {
-    dos::Registers r = registers_with(0x4800);
-    r.bx = paragraphs;
-    bool carry = call_dos(r);
-    return memory_answer(carry, r);
+    return memory_call(0x4800, paragraphs, own_segment());
 }
 
 DosStatus dos_free(Segment block) {
-    dos::Registers r = registers_with(0x4900);
-    r.es = block;
-    if (call_dos(r)) return {DosError(r.ax)};
-    return {};
+    return {memory_call(0x4900, 0, block).error};
 }
 
+// AX is not the block on success: the answer names it.
 DosResult<MemoryAnswer> dos_resize(Segment block, uint16_t paragraphs) {
-    dos::Registers r = registers_with(0x4A00);
-    r.es = block;
-    r.bx = paragraphs;
-    bool carry = call_dos(r);
-    DosResult<MemoryAnswer> answer = memory_answer(carry, r);
-    if (!carry) answer.value.segment = block;
+    DosResult<MemoryAnswer> answer = memory_call(0x4A00, paragraphs, block);
+    if (answer.ok()) answer.value.segment = block;
     return answer;
 }
 

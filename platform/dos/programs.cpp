@@ -11,7 +11,6 @@ namespace vorni {
 using dos::call_dos;
 using dos::offset_of;
 using dos::own_segment;
-using dos::registers_with;
 
 namespace {
 constexpr uint16_t psp_environment = 0x2C;
@@ -41,9 +40,7 @@ uint8_t environment_byte(uint16_t offset) {
 
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
                              bool& drive_invalid) {
-    dos::Registers r = registers_with(0x2900 | flags);
-    r.si = offset_of(text);
-    r.di = offset_of(fcb.bytes);
+    dos::Registers r{uint16_t(0x2900 | flags), 0, 0, 0, offset_of(text), offset_of(fcb.bytes)};
     call_dos(r);
     drive_invalid = dos::low_byte(r.ax) == 0xFF;
     return static_cast<uint16_t>(r.si - offset_of(text));

@@ -8,7 +8,6 @@ namespace vorni {
 
 using dos::high_byte;
 using dos::low_byte;
-using dos::registers_with;
 
 namespace {
 constexpr uint16_t bios_data_segment = 0x0040;
@@ -18,12 +17,8 @@ constexpr uint16_t equipment_offset = 0x0010;
 // Shared by every wrapper, so each one is a call with its numbers.
 [[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
                                        uint16_t dx = 0, uint16_t di = 0) {
-    dos::Registers r = registers_with(ax);
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.di = di;
-    dos::call_interrupt<0x10>(r);
+    dos::Registers r{ax, bx, cx, dx, 0, di};
+    dos::call<vorni_int10>(r);
     return r;
 }
 

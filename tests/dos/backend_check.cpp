@@ -147,9 +147,9 @@ void check_files() {
 
     const volatile uint8_t* tail = command_tail();
     expect(tail[1 + tail[0]] == 0x0D, "the command tail is whole after the searches");
-    dos::Registers dta = dos::registers_with(0x2F00);
+    dos::Registers dta{0x2F00};
     dos::call_dos(dta);
-    expect(dta.bx == 0x80 && dta.es == program_segment(), "the DTA is PSP:0080h again");
+    expect(dta.bx == 0x80 && vorni_service_es == program_segment(), "the DTA is PSP:0080h again");
 
     const uint8_t drive = dos_current_drive();
     expect(dos_drive_exists(drive + 1), "the current drive exists");
@@ -260,8 +260,7 @@ asm(".text\n"
     dos_set_vector(0x21,
                    FarPointer{dos::offset_of(reinterpret_cast<const void*>(vorni_check_fake_dos)),
                               program_segment()});
-    dos::Registers r = dos::registers_with(static_cast<uint16_t>(0xEE00 | code));
-    r.bx = character_device ? 1 : 0;
+    dos::Registers r{static_cast<uint16_t>(0xEE00 | code), uint16_t(character_device ? 1 : 0)};
     esp_at_critical_call = stack_pointer();
     dos::call_dos(r);
     expect(false, "the call came back after a critical error");

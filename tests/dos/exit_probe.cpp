@@ -38,13 +38,13 @@ constexpr uint16_t line_bytes = sizeof line - 1;
 constexpr uint16_t handle_table_entries = 20;
 
 void duplicate_and_close_output() {
-    dos::Registers r = dos::registers_with(0x4500);
+    dos::Registers r{0x4500};
     r.bx = standard_output;
     if (!dos::call_dos(r)) (void)dos_close(r.ax);
 }
 
 void set_handle_count() {
-    dos::Registers r = dos::registers_with(0x6700);
+    dos::Registers r{0x6700};
     r.bx = handle_table_entries;
     (void)dos::call_dos(r);
 }

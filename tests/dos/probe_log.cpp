@@ -71,9 +71,9 @@ uint16_t environment_bytes(uint16_t environment) {
 
 // INT 21h AH=52h: the first block of the chain is the word before ES:BX.
 uint16_t first_arena_segment() {
-    dos::Registers r = dos::registers_with(0x5200);
+    dos::Registers r{0x5200};
     dos::call_dos(r);
-    return dos::far_word(r.es, uint16_t(r.bx - 2));
+    return dos::far_word(vorni_service_es, uint16_t(r.bx - 2));
 }
 } // namespace
 

@@ -36,6 +36,18 @@ SECTIONS
     /* Tables the linker makes for shared code; a static 16-bit program has none. */
     .linker_tables : { *(.got) *(.got.plt) *(.igot.plt) *(.iplt) *(.rel.*) }
 
+    /* Debugging information of a build with -g, outside the image: objdump
+     * -l then names the source line of every instruction. */
+    .debug_aranges 0 : { *(.debug_aranges) }
+    .debug_info 0 : { *(.debug_info) }
+    .debug_abbrev 0 : { *(.debug_abbrev) }
+    .debug_line 0 : { *(.debug_line) }
+    .debug_str 0 : { *(.debug_str) }
+    .debug_line_str 0 : { *(.debug_line_str) }
+    .debug_loclists 0 : { *(.debug_loclists) }
+    .debug_rnglists 0 : { *(.debug_rnglists) }
+    .debug_frame 0 : { *(.debug_frame) }
+
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }
 

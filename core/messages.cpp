@@ -3,44 +3,46 @@
 namespace vorni {
 
 namespace {
-struct Entry {
-    Message message;
-    const char* text;
-};
-
-constexpr Entry table[] = {
-    {Message::illegal_function_call, "Illegal function call"},
-    {Message::overflow, "Overflow"},
-    {Message::out_of_memory, "Out of memory"},
-    {Message::division_by_zero, "Division by zero"},
-    {Message::out_of_string_space, "Out of string space"},
-    {Message::device_timeout, "Device timeout"},
-    {Message::device_fault, "Device fault"},
-    {Message::out_of_paper, "Out of paper"},
-    {Message::file_not_found, "File not found"},
-    {Message::bad_file_mode, "Bad file mode"},
-    {Message::file_already_open, "File already open"},
-    {Message::device_io_error, "Device I/O error"},
-    {Message::file_already_exists, "File already exists"},
-    {Message::disk_full, "Disk full"},
-    {Message::input_past_end_of_file, "Input past end of file"},
-    {Message::bad_file_name, "Bad file name"},
-    {Message::too_many_files, "Too many files"},
-    {Message::device_unavailable, "Device unavailable"},
-    {Message::permission_denied, "Permission denied"},
-    {Message::disk_not_ready, "Disk not ready"},
-    {Message::disk_media_error, "Disk-media error"},
-    {Message::rename_across_disks, "Rename across disks"},
-    {Message::path_file_access_error, "Path/File access error"},
-    {Message::path_not_found, "Path not found"},
-    {Message::dos_memory_arena_error, "DOS memory-arena error"},
-    {Message::far_heap_corrupt, "Far heap corrupt"},
-};
+// Each message's text behind its number, one after the other; an empty
+// string (the literal's own zero) ends the list.
+// clang-format off
+constexpr char table[] =
+    "\x05" "Illegal function call\0"
+    "\x06" "Overflow\0"
+    "\x07" "Out of memory\0"
+    "\x0B" "Division by zero\0"
+    "\x0E" "Out of string space\0"
+    "\x18" "Device timeout\0"
+    "\x19" "Device fault\0"
+    "\x1B" "Out of paper\0"
+    "\x35" "File not found\0"
+    "\x36" "Bad file mode\0"
+    "\x37" "File already open\0"
+    "\x39" "Device I/O error\0"
+    "\x3A" "File already exists\0"
+    "\x3D" "Disk full\0"
+    "\x3E" "Input past end of file\0"
+    "\x40" "Bad file name\0"
+    "\x43" "Too many files\0"
+    "\x44" "Device unavailable\0"
+    "\x46" "Permission denied\0"
+    "\x47" "Disk not ready\0"
+    "\x48" "Disk-media error\0"
+    "\x4A" "Rename across disks\0"
+    "\x4B" "Path/File access error\0"
+    "\x4C" "Path not found\0"
+    "\xFA" "DOS memory-arena error\0"
+    "\xFB" "Far heap corrupt\0";
+// clang-format on
 } // namespace
 
 const char* message_text(Message message) {
-    for (const Entry& e : table)
-        if (e.message == message) return e.text;
+    for (const char* p = table; *p != 0;) {
+        const bool found = uint8_t(*p++) == uint8_t(message);
+        if (found) return p;
+        while (*p++ != 0) {
+        }
+    }
     return "Unprintable error";
 }
 

@@ -8,19 +8,34 @@
 namespace vorni {
 
 namespace {
+// By the error code of INT 24h, a block device's message and a character
+// device's; a code past the table is a device I/O error.
+constexpr Message by_code[][2] = {
+    {Message::permission_denied, Message::permission_denied},   // 00h write-protected
+    {Message::device_unavailable, Message::device_unavailable}, // 01h unknown unit
+    {Message::disk_not_ready, Message::device_timeout},         // 02h not ready
+    {Message::device_io_error, Message::device_io_error},
+    {Message::device_io_error, Message::device_io_error},
+    {Message::device_io_error, Message::device_io_error},
+    {Message::device_io_error, Message::device_io_error},
+    {Message::disk_media_error, Message::device_io_error}, // 07h unknown media
+    {Message::device_io_error, Message::device_io_error},
+    {Message::out_of_paper, Message::out_of_paper}, // 09h out of paper
+    {Message::device_fault, Message::device_fault}, // 0Ah write fault
+    {Message::device_io_error, Message::device_io_error},
+    {Message::device_io_error, Message::device_io_error},
+    {Message::permission_denied, Message::permission_denied}, // 0Dh sharing violation
+};
+static_assert(by_code[critical_write_protect][0] == Message::permission_denied);
+static_assert(by_code[critical_not_ready][1] == Message::device_timeout);
+static_assert(by_code[critical_unknown_media][0] == Message::disk_media_error);
+static_assert(by_code[critical_out_of_paper][0] == Message::out_of_paper);
+static_assert(by_code[critical_write_fault][0] == Message::device_fault);
+static_assert(by_code[critical_sharing_violation][0] == Message::permission_denied);
+
 Message critical_error_message(CriticalError error) {
-    switch (error.code) {
-    case critical_sharing_violation:
-    case critical_write_protect: return Message::permission_denied;
-    case critical_unknown_unit: return Message::device_unavailable;
-    case critical_not_ready:
-        return error.character_device ? Message::device_timeout : Message::disk_not_ready;
-    case critical_unknown_media:
-        return error.character_device ? Message::device_io_error : Message::disk_media_error;
-    case critical_out_of_paper: return Message::out_of_paper;
-    case critical_write_fault: return Message::device_fault;
-    default: return Message::device_io_error;
-    }
+    if (error.code >= sizeof by_code / sizeof by_code[0]) return Message::device_io_error;
+    return by_code[error.code][error.character_device ? 1 : 0];
 }
 } // namespace
 

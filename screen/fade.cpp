@@ -14,16 +14,7 @@ namespace vorni {
 namespace {
 enum class Ramp : uint8_t { up, down };
 
-constexpr Single start = Single::whole(1);
-constexpr Single step = Single::whole(2);
-constexpr Single limit = Single::whole(63);
-constexpr Single colour_factor = Single::from_bits(0x3F19999A); // 0.6 as a single
-constexpr Single pause = Single::from_bits(0x3C23D70A);         // 0.01 as a single
-
-// The real converted to a 16-bit integer, rounding to the nearest, low 8 bits.
-uint8_t port_byte(Single value) {
-    return static_cast<uint8_t>(value.rounded_whole());
-}
+constexpr Single pause = Single::from_bits(0x3C23D70A); // 0.01 as a single
 
 // Ends at the first reading strictly greater than mark + pause, or at the
 // first reading after the clock has fallen back past midnight, which the
@@ -35,16 +26,23 @@ void wait_past(Single mark) {
     }
 }
 
+// The loop value x runs through the singles 1, 3, ..., 63, all whole and
+// exact, as does 63 - x; so the ramp is reckoned in whole numbers. The red
+// byte is the ramp value itself (rounding a whole number changes nothing),
+// green and blue its product with the single 0.6 truncated, which for each
+// of these values is 3v div 5: 0.6 as a single lies just above 0.6.
 void run_ramp(Ramp ramp) {
-    for (Single x = start; !(x > limit);) {
-        const Single v = ramp == Ramp::up ? x : act([&] { return limit - x; });
+    constexpr uint8_t limit = 63;
+    for (uint8_t x = 1; x <= limit;) {
+        const uint8_t v = ramp == Ramp::up ? x : act([&] { return uint8_t(limit - x); });
+        const uint8_t green = uint8_t(v * 3 / 5);
         act([] { port_write(port_dac_write_index, 0); });
-        act([&] { port_write(port_dac_data, port_byte(v)); });
-        act([&] { port_write(port_dac_data, uint8_t(v.truncated_product(colour_factor))); });
-        act([&] { port_write(port_dac_data, uint8_t(v.truncated_product(colour_factor))); });
+        act([&] { port_write(port_dac_data, v); });
+        act([&] { port_write(port_dac_data, green); });
+        act([&] { port_write(port_dac_data, green); });
         const Single mark = act(time_of_day);
         act([&] { wait_past(mark); });
-        x = act([&] { return x + step; });
+        x = act([&] { return uint8_t(x + 2); });
     }
 }
 } // namespace

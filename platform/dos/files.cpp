@@ -35,7 +35,7 @@ DosStatus status_after(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     return {ax_of(ax, bx, cx, dx).error};
 }
 
-DosStatus status_after(Registers r) {
+DosStatus status_after(dos::IndexRegisters r) {
     const bool carry = call_dos(r);
     return status_of(carry, r);
 }
@@ -90,7 +90,7 @@ DosStatus dos_delete(const char* name) {
 }
 
 DosStatus dos_rename(const char* old_name, const char* new_name) {
-    return status_after({0x5600, 0, 0, offset_of(old_name), 0, offset_of(new_name)});
+    return status_after({{0x5600, 0, 0, offset_of(old_name)}, 0, offset_of(new_name)});
 }
 
 DosStatus dos_find_first(const char* pattern, uint16_t attributes, FindData& data) {
@@ -130,7 +130,7 @@ bool dos_drive_exists(uint8_t drive_number) {
 }
 
 DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
-    return status_after({0x4700, 0, 0, drive_number, offset_of(path)});
+    return status_after({{0x4700, 0, 0, drive_number}, offset_of(path)});
 }
 
 void dos_disk_reset() {

@@ -40,7 +40,7 @@ uint8_t environment_byte(uint16_t offset) {
 
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
                              bool& drive_invalid) {
-    dos::Registers r{uint16_t(0x2900 | flags), 0, 0, 0, offset_of(text), offset_of(fcb.bytes)};
+    dos::IndexRegisters r{{uint16_t(0x2900 | flags)}, offset_of(text), offset_of(fcb.bytes)};
     call_dos(r);
     drive_invalid = dos::low_byte(r.ax) == 0xFF;
     return static_cast<uint16_t>(r.si - offset_of(text));

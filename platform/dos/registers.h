@@ -20,11 +20,15 @@ extern volatile uint16_t vorni_service_es;
 
 namespace vorni::dos {
 
+// The registers most services read and write.
 struct Registers {
     uint16_t ax = 0;
     uint16_t bx = 0;
     uint16_t cx = 0;
     uint16_t dx = 0;
+};
+// And SI and DI, for the services that read or write them too.
+struct IndexRegisters : Registers {
     uint16_t si = 0;
     uint16_t di = 0;
 };
@@ -49,9 +53,20 @@ inline uint8_t high_byte(uint16_t word) {
 }
 
 // The interrupt of `stub` with the registers of `r`, DS = ES = the program's
-// segment; writes them back into `r` and returns the carry flag.
+// segment; writes them back into `r` and returns the carry flag. SI and DI
+// come back as the service left them, which is all the compiler is told.
 template <void (&stub)()>
 inline bool call(Registers& r) {
+    bool carry;
+    asm volatile("calll %P[stub]"
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : [stub] "i"(&stub)
+                 : "esi", "edi", "memory");
+    return carry;
+}
+
+template <void (&stub)()>
+inline bool call(IndexRegisters& r) {
     bool carry;
     asm volatile("calll %P[stub]"
                  : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
@@ -62,22 +77,24 @@ inline bool call(Registers& r) {
 }
 
 // The same with DS and ES set to `ds` and `es` for the service (DS:DX a
-// handler, ES a memory block).
+// handler, ES a memory block); the stub puts the program's segment back.
 template <void (&stub)()>
 inline bool call(Registers& r, uint16_t ds, uint16_t es) {
     bool carry;
-    asm volatile("movw %[ds], %%ds\n\t"
-                 "movw %[es], %%es\n\t"
+    // SI and DI carry the segments in; the service may change them.
+    asm volatile("movw %w[ds], %%ds\n\t"
+                 "movw %w[es], %%es\n\t"
                  "calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
-                 : [stub] "i"(&stub), [ds] "m"(ds), [es] "m"(es)
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx),
+                   "+d"(r.dx), [ds] "+S"(ds), [es] "+D"(es)
+                 : [stub] "i"(&stub)
                  : "memory");
     return carry;
 }
 
 // INT 21h through its stub: the call and the critical-error check.
-inline bool call_dos(Registers& r) {
+template <class R>
+inline bool call_dos(R& r) {
     return call<vorni_int21>(r);
 }
 inline bool call_dos(Registers& r, uint16_t ds, uint16_t es) {

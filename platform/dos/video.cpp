@@ -16,8 +16,8 @@ constexpr uint16_t equipment_offset = 0x0010;
 // One INT 10h with the registers a video service reads; all of them back.
 // Shared by every wrapper, so each one is a call with its numbers.
 [[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                       uint16_t dx = 0, uint16_t di = 0) {
-    dos::Registers r{ax, bx, cx, dx, 0, di};
+                                       uint16_t dx = 0) {
+    dos::Registers r{ax, bx, cx, dx};
     dos::call<vorni_int10>(r);
     return r;
 }
@@ -48,7 +48,8 @@ CursorPlace bios_cursor(uint8_t page) {
 
 VideoStateInfo bios_video_state() {
     uint8_t buffer[64] = {};
-    const dos::Registers r = video(0x1B00, 0, 0, 0, dos::offset_of(buffer));
+    dos::IndexRegisters r{{0x1B00}, 0, dos::offset_of(buffer)};
+    dos::call<vorni_int10>(r);
     VideoStateInfo info;
     info.answered = low_byte(r.ax) == 0x1B;
     if (!info.answered) return info;

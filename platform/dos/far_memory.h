@@ -41,11 +41,27 @@ inline void set_far_word(uint16_t segment, uint16_t offset, uint16_t value) {
                  : "memory");
 }
 
+// Copies `count` bytes from `from_segment`:`from` to `segment`:`offset`
+// (the areas do not overlap).
+inline void far_copy(uint16_t segment, uint16_t offset, uint16_t from_segment, uint16_t from,
+                     uint16_t count) {
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w[from_segment], %%ds\n\t"
+                 "movw %w[segment], %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+D"(offset), "+S"(from), "+c"(count)
+                 : [segment] "a"(segment), [from_segment] "d"(from_segment)
+                 : "memory");
+}
+
 // Copies `count` bytes of the program's segment to `segment`:`offset`.
 inline void copy_to_far(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(from);
-    for (uint16_t i = 0; i < count; ++i)
-        set_far_byte(segment, static_cast<uint16_t>(offset + i), bytes[i]);
+    uint16_t own;
+    asm("movw %%cs, %0" : "=r"(own));
+    far_copy(segment, offset, own, uint16_t(reinterpret_cast<uintptr_t>(from)), count);
 }
 
 } // namespace vorni::dos

@@ -14,8 +14,8 @@
 
 #include "core/bytes.h"
 #include "platform/dos/far_memory.h"
+#include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
-#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 
@@ -168,10 +168,9 @@ void write_dollar_text(const char* text) {
     end_process(exit_failed);
 }
 
-// DOS's memory chain is damaged when it answers a request for all memory
-// with error 7.
+// The largest request: DOS's memory chain is damaged when it answers error 7.
 void check_memory_chain() {
-    if (dos_allocate(largest_request).error == DosError::arena_trashed)
+    if (dos::memory_call(dos::allocate, largest_request, 0).error == DosError::arena_trashed)
         end_process(exit_arena_damaged);
 }
 
@@ -239,26 +238,26 @@ EnvironmentPlan plan_environment(uint16_t psp, const MainProgram& program, DosVe
 
 // Grows the block as far as DOS allows; 0 when DOS refuses even that.
 uint16_t grow_fully(uint16_t block) {
-    DosResult<MemoryAnswer> all = dos_resize(block, largest_request);
+    DosResult<uint16_t> all = dos::memory_call(dos::resize, largest_request, block);
     if (all.ok()) return largest_request;
-    if (all.error != DosError::not_enough_memory || !dos_resize(block, all.value.largest).ok())
+    if (all.error != DosError::not_enough_memory ||
+        !dos::memory_call(dos::resize, all.value, block).ok())
         return 0;
-    return all.value.largest;
+    return all.value;
 }
 
 // A block of its own for the environment, placed above the room the program
 // takes: the process's block is grown first and shrunk by the block's size,
 // so that DOS puts it right behind (or into a hole below that fits it).
 uint16_t separate_environment(uint16_t psp, const EnvironmentPlan& plan) {
-    (void)dos_free(plan.old_segment);
-    DosResult<MemoryAnswer> all = dos_resize(psp, largest_request);
-    if (!all.ok() && all.value.largest > plan.paragraphs + 1)
-        (void)dos_resize(psp, static_cast<uint16_t>(all.value.largest - plan.paragraphs - 1));
-    DosResult<MemoryAnswer> block = dos_allocate(plan.paragraphs);
+    (void)dos::memory_call(dos::free, 0, plan.old_segment);
+    DosResult<uint16_t> all = dos::memory_call(dos::resize, largest_request, psp);
+    if (!all.ok() && all.value > plan.paragraphs + 1)
+        (void)dos::memory_call(dos::resize, uint16_t(all.value - plan.paragraphs - 1), psp);
+    DosResult<uint16_t> block = dos::memory_call(dos::allocate, plan.paragraphs, 0);
     if (!block.ok()) end_process(exit_does_not_fit);
-    const uint16_t environment = block.value.segment;
-    for (uint16_t i = 0; i < plan.strings_bytes + 2; ++i)
-        set_far_byte(environment, i, far_byte(plan.old_segment, i));
+    const uint16_t environment = block.value;
+    dos::far_copy(environment, 0, plan.old_segment, 0, uint16_t(plan.strings_bytes + 2));
     set_far_word(psp, psp_environment, environment);
     return environment;
 }
@@ -296,7 +295,7 @@ void free_other_blocks(uint16_t psp, uint16_t environment) {
         if (block.type != 'M') break;
         arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
     }
-    for (uint16_t i = 0; i < count; ++i) (void)dos_free(to_free[i]);
+    for (uint16_t i = 0; i < count; ++i) (void)dos::memory_call(dos::free, 0, to_free[i]);
 }
 
 // From DOS 4 on a block's arena header carries its program's name: the last

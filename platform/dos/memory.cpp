@@ -2,39 +2,41 @@
 // data, stack, then the string space last (see link.ld).
 #include "platform/memory.h"
 
+#include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
 
 extern "C" uint8_t vorni_string_space_start[];
 
 namespace vorni {
 
-using dos::call_dos;
-using dos::own_segment;
-using dos::Registers;
+namespace dos {
+DosResult<uint16_t> memory_call(uint16_t ax, uint16_t bx, uint16_t block) {
+    Registers r{ax, bx};
+    if (call_dos(r, own_segment(), block)) return {r.bx, DosError(r.ax)};
+    return {r.ax};
+}
+} // namespace dos
 
 namespace {
-// INT 21h AH=48h, 49h, 4Ah with BX and the block in ES: AX (the segment) on
-// success, BX (the largest block) and the error on failure.
-DosResult<MemoryAnswer> memory_call(uint16_t ax, uint16_t bx, Segment block) {
-    Registers r{ax, bx};
-    if (call_dos(r, own_segment(), block)) return {MemoryAnswer{0, r.bx}, DosError(r.ax)};
-    return {MemoryAnswer{r.ax, 0}};
+MemoryAnswer answer_of(DosResult<uint16_t> result) {
+    return result.ok() ? MemoryAnswer{result.value, 0} : MemoryAnswer{0, result.value};
 }
 } // namespace
 
 DosResult<MemoryAnswer> dos_allocate(uint16_t paragraphs) {
-    return memory_call(0x4800, paragraphs, own_segment());
+    const DosResult<uint16_t> result = dos::memory_call(dos::allocate, paragraphs, 0);
+    return {answer_of(result), result.error};
 }
 
 DosStatus dos_free(Segment block) {
-    return {memory_call(0x4900, 0, block).error};
+    return {dos::memory_call(dos::free, 0, block).error};
 }
 
 // AX is not the block on success: the answer names it.
 DosResult<MemoryAnswer> dos_resize(Segment block, uint16_t paragraphs) {
-    DosResult<MemoryAnswer> answer = memory_call(0x4A00, paragraphs, block);
-    if (answer.ok()) answer.value.segment = block;
-    return answer;
+    DosResult<uint16_t> result = dos::memory_call(dos::resize, paragraphs, block);
+    if (result.ok()) result.value = block;
+    return {answer_of(result), result.error};
 }
 
 Segment program_segment() {

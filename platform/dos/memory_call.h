@@ -1,0 +1,19 @@
+#pragma once
+// The memory services of DOS in one call, for the backend's own use (the
+// public ones of platform/memory.h and the hand-off's loader).
+#include <cstdint>
+
+#include "platform/dos_error.h"
+
+namespace vorni::dos {
+
+// INT 21h AH=48h, 49h or 4Ah with BX and the block in ES: AX on success (an
+// allocated block's segment); on failure the error with BX, the largest
+// block DOS offers, as the value.
+DosResult<uint16_t> memory_call(uint16_t ax, uint16_t bx, uint16_t block);
+
+inline constexpr uint16_t allocate = 0x4800;
+inline constexpr uint16_t free = 0x4900;
+inline constexpr uint16_t resize = 0x4A00;
+
+} // namespace vorni::dos

@@ -21,8 +21,9 @@ template <class Action>
 decltype(auto) act(Action&& action,
                    CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
     begin_action(where);
+    // Inline at each action: shared, it became a call of its own.
     struct Ended {
-        ~Ended() { leave_action_place(); }
+        [[gnu::always_inline]] ~Ended() { leave_action_place(); }
     } ended;
     return std::forward<Action>(action)();
 }

@@ -11,25 +11,23 @@ namespace {
 // at the deepest place kept.
 constexpr uint8_t kept_places = 8;
 
-struct PlaceStack {
-    uint8_t depth; // actions under way
-    CodePlace places[kept_places];
-};
-VORNI_PROGRAM_STATE PlaceStack stack;
+VORNI_PROGRAM_STATE CodePlace places[kept_places];
 } // namespace
 
-void enter_action_place(CodePlace where) {
-    if (stack.depth < kept_places) stack.places[stack.depth] = where;
-    ++stack.depth;
-}
+namespace detail {
+VORNI_PROGRAM_STATE uint8_t action_depth;
+} // namespace detail
 
-void leave_action_place() {
-    --stack.depth;
+using detail::action_depth;
+
+void enter_action_place(CodePlace where) {
+    if (action_depth < kept_places) places[action_depth] = where;
+    ++action_depth;
 }
 
 CodePlace current_action_place() {
-    if (stack.depth == 0) return CodePlace();
-    return stack.places[(stack.depth < kept_places ? stack.depth : kept_places) - 1];
+    if (action_depth == 0) return CodePlace();
+    return places[(action_depth < kept_places ? action_depth : kept_places) - 1];
 }
 
 } // namespace vorni

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "upgrade/messages.h"
+#include "core/messages.h"
 
 namespace vorni {
 namespace {

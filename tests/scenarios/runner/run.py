@@ -3,21 +3,30 @@
 outcome with the scenario's one expectation: the tree of drive C, the exit
 code and the redirected standard output.
 
-    run.py [--engine sim|dosbox|dosboxx]... [--vorni-sim PATH] [--dos-exe PATH] [NAME...]
+    run.py [--engine sim|dosbox|dosboxx|freedos]... [--vorni-sim PATH] [--dos-exe PATH]
+           [--timeout S] [--keep DIR] [NAME...]
+    run.py --record NAME [--vorni-sim PATH]
 
 Prints PASS, FAIL or SKIP with the reason for every scenario and engine, the
 differences of a failure, and a closing count. Exits 1 on any failure, 2 on a
 malformed scenario, 77 when every run was skipped (CTest's skip code), else 0.
+
+--record plays NAME on the simulated PC and writes what the run left as the
+scenario's expectation: expected/ and expected_removed as what they change in
+the expected tree's base, and the simulated PC's standard output. It is for a
+new or changed scenario, to be read over before it is committed (git diff);
+no test runs it.
 """
 
 import argparse
-import os
+import json
 import shutil
 import sys
 import tempfile
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # the runner lives in the source tree
+import drive_tree  # noqa: E402
 import scenario as scenarios  # noqa: E402
 from engine_dosbox import DosboxEngine
 from engine_dosboxx import DosboxXEngine
@@ -30,12 +39,23 @@ SOURCE_ROOT = SCENARIO_ROOT.parent.parent
 ALL_SKIPPED = 77
 
 
+ENGINES = {
+    "sim": lambda options: SimEngine(options.vorni_sim),
+    "dosbox": lambda options: DosboxEngine(options.dos_exe),
+    "dosboxx": lambda options: DosboxXEngine(options.dos_exe),
+    "freedos": lambda options: FreedosEngine(options.dos_exe),
+}
+
+
 def main() -> int:
     options = parse_arguments()
-    engines = make_engines(options)
+    engines = [ENGINES[name](options) for name in (options.engine or ENGINES)]
     try:
-        chosen = [scenarios.load(folder) for folder in scenario_folders(options.names)]
-    except scenarios.ScenarioError as error:
+        names = [options.record] if options.record else options.names
+        chosen = [scenarios.load(folder) for folder in scenario_folders(names)]
+        if options.record:
+            return record(chosen[0], options)
+    except (scenarios.ScenarioError, drive_tree.TreeError) as error:
         print(f"scenario error: {error}")
         return 2
     counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
@@ -43,7 +63,11 @@ def main() -> int:
         work_root = Path(options.keep) if options.keep else Path(scratch)
         for case in chosen:
             for engine in engines:
-                verdict, details = play(case, engine, work_root / engine.name / case.name, options)
+                try:
+                    verdict, details = play(case, engine, work_root / engine.name / case.name, options)
+                except drive_tree.TreeError as error:
+                    print(f"scenario error: {case.name}: {error}")
+                    return 2
                 counts[verdict] += 1
                 print(f"{verdict}  {engine.name:<7} {case.name}")
                 for line in details:
@@ -57,23 +81,18 @@ def main() -> int:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", help="scenario folders to play (default: all)")
-    parser.add_argument("--engine", action="append", choices=["sim", "dosbox", "dosboxx", "freedos"],
+    parser.add_argument("--engine", action="append", choices=list(ENGINES),
                         help="engine to play on, may repeat (default: all)")
     parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
     parser.add_argument("--dos-exe", default=SOURCE_ROOT / "build/dos/VORNI040.EXE", type=Path)
     parser.add_argument("--timeout", default=60.0, type=float, help="seconds per run")
     parser.add_argument("--keep", metavar="DIR", help="keep each run's drives under DIR")
-    return parser.parse_args()
-
-
-def make_engines(options):
-    engines = {
-        "sim": SimEngine(options.vorni_sim),
-        "dosbox": DosboxEngine(options.dos_exe),
-        "dosboxx": DosboxXEngine(options.dos_exe),
-        "freedos": FreedosEngine(options.dos_exe),
-    }
-    return [engines[name] for name in (options.engine or engines)]
+    parser.add_argument("--record", metavar="NAME",
+                        help="write NAME's expectation from a run on the simulated PC, for review")
+    options = parser.parse_args()
+    if options.record and (options.names or options.engine):
+        parser.error("--record takes one scenario and plays it on the simulated PC")
+    return options
 
 
 def scenario_folders(names):
@@ -103,16 +122,15 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
         failures.append("no exit code")
     elif outcome.exit_code != case.exit_code:
         failures.append(f"exit code {outcome.exit_code}, expected {case.exit_code}")
-    stdout_path = scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
+    stdout_path = drive_tree.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
     failures += stdout_differences(case, engine.name, stdout_path)
     failures += location_differences(case, engine, stdout_path, work, options)
-    expected = scenarios.snapshot(case.expected_tree)
+    expected = case.expected_tree.snapshot()
     if case.exe_remains:
-        expected["\\".join(scenarios.dos_parts(case.exe)).upper()] = program
-    tree_lines = scenarios.tree_differences(expected, scenarios.snapshot(drive_c))
+        expected["\\".join(drive_tree.dos_parts(case.exe)).upper()] = program
+    tree_lines = scenarios.tree_differences(expected, drive_tree.snapshot(drive_c))
     if tree_lines:
-        tree_name = os.path.relpath(case.expected_tree, case.folder)
-        failures += [f"drive C differs from {tree_name}/:"] + tree_lines
+        failures += ["drive C differs from the expected tree:"] + tree_lines
     if not failures:
         return "PASS", notes
     if outcome.log.strip():
@@ -128,13 +146,60 @@ def lay_out_drives(case, engine, work: Path) -> tuple[Path, Path, bytes]:
     drive_c, drive_d = work / "c", work / "d"
     if work.exists():
         shutil.rmtree(work)
-    scenarios.copy_tree(case.input_tree, drive_c)
+    case.input_tree.write(drive_c)
     drive_d.mkdir(parents=True)
     program = engine.program_bytes()
-    program_path = scenarios.host_path(drive_c, case.exe)
+    program_path = drive_tree.host_path(drive_c, case.exe)
     program_path.parent.mkdir(parents=True, exist_ok=True)
     program_path.write_bytes(program)
     return drive_c, drive_d, program
+
+
+def record(case, options) -> int:
+    """Writes what a run on the simulated PC leaves as the scenario's
+    expectation; see the module's comment."""
+    sim = SimEngine(options.vorni_sim)
+    problem = sim.problem() or case.skip_reason(sim.name)
+    if problem:
+        print(f"cannot record {case.name}: {problem}")
+        return 1
+    with tempfile.TemporaryDirectory(prefix="vorni-record-") as scratch:
+        work = Path(scratch)
+        drive_c, drive_d, _ = lay_out_drives(case, sim, work / "run")
+        outcome = sim.run(case, drive_c, drive_d, work / "run", options.timeout)
+        if outcome.exit_code is None:
+            print(f"cannot record {case.name}: {outcome.log}")
+            return 1
+        # The program's file is placed and checked by the runner, never part of a tree.
+        drive_tree.host_path(drive_c, case.exe).unlink(missing_ok=True)
+        case.expected_tree.write_base(work / "base")
+        removed = drive_tree.write_difference(work / "base", drive_c, work / "expected")
+        shutil.rmtree(case.folder / "expected", ignore_errors=True)
+        if any((work / "expected").iterdir()):
+            shutil.copytree(work / "expected", case.folder / "expected")
+        output = drive_tree.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
+        stdout = scenarios.mask_addresses(output.read_bytes()) if output.exists() else b""
+    write_removed(case.folder / "scenario.json", removed)
+    stdout_name, _ = case.expected_stdout(sim.name)
+    (case.folder / stdout_name).unlink(missing_ok=True)
+    if stdout:
+        (case.folder / stdout_name).write_bytes(stdout)
+    print(f"recorded {case.name}: expected/, expected_removed {removed}, {stdout_name}")
+    if outcome.exit_code != case.exit_code:
+        print(f"the run ended with exit code {outcome.exit_code}; scenario.json says {case.exit_code}")
+    return 0
+
+
+def write_removed(scenario_file: Path, removed: list[str]) -> None:
+    """Sets expected_removed in scenario.json, leaving the file alone when it
+    already says that."""
+    spec = json.loads(scenario_file.read_text(encoding="utf-8"))
+    if spec.get("expected_removed", []) == removed:
+        return
+    spec.pop("expected_removed", None)
+    if removed:
+        spec["expected_removed"] = removed
+    scenario_file.write_text(json.dumps(spec, indent=4, ensure_ascii=False) + "\n", encoding="utf-8")
 
 
 def location_differences(case, engine, stdout_path: Path, work: Path, options) -> list[str]:
@@ -152,7 +217,7 @@ def location_differences(case, engine, stdout_path: Path, work: Path, options) -
         return [f"the report's location cannot be compared: {problem}"]
     drive_c, drive_d, _ = lay_out_drives(case, sim, work / "sim")
     sim.run(case, drive_c, drive_d, work / "sim", options.timeout)
-    sim_stdout = scenarios.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
+    sim_stdout = drive_tree.host_path(drive_d, "D:\\" + scenarios.STDOUT_FILE)
     expected = scenarios.report_locations(sim_stdout.read_bytes()) if sim_stdout.exists() else []
     if found == expected:
         return []

@@ -1,23 +1,25 @@
 """One scenario: its folder, what it sets up, and how its outcome is compared.
 
-A scenario folder holds scenario.json, the tree of drive C before the run
-(in/), the whole tree of drive C after it (expected/) and the expected
-redirected standard output (stdout.txt). See ../README.md for the format.
+A scenario folder holds scenario.json, the trees of drive C before the run
+(in/) and after it (expected/), each whole or as what it adds to and changes
+in a base tree, and the expected redirected standard output (stdout.txt).
+See ../README.md for the format.
 """
 
 import difflib
+import importlib.util
 import json
 import re
-import shutil
 from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
 
+import drive_tree
+
 PROGRAM_NAME = "VORNI040.EXE"
 STDOUT_FILE = "OUT.TXT"
-# Git keeps no empty directories: a folder of a tree that must exist but hold
-# nothing carries this file, which no DOS name can match and which the runner
-# neither copies nor compares.
-KEEP_FILE = ".gitkeep"
+# A scenario's own generator of large files: files(tree) gives, for "in" and
+# for "expected", the files it writes into that tree's base by DOS path.
+GENERATOR_FILE = "generate.py"
 
 # The failure report names the place of the failing call, which moves with
 # every change of the source: the output is compared with it masked, and the
@@ -58,8 +60,8 @@ class Scenario:
     memory_paragraphs: int | None = None  # the program's own block, exactly
     write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
     prompt_key: str | None = None  # key typed again and again while the run goes on
-    input_tree: Path = None
-    expected_tree: Path = None
+    input_tree: drive_tree.Tree = None
+    expected_tree: drive_tree.Tree = None
 
     def expected_stdout(self, engine_name: str) -> tuple[str, bytes]:
         """The file that holds what the engine must write to standard output,
@@ -86,7 +88,7 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "memory_paragraphs", "tail", "write_protected_b", "prompt_key", "in", "expected"}
+    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "memory_paragraphs", "tail", "write_protected_b", "prompt_key", "in", "expected", "in_removed", "expected_removed"}
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -117,13 +119,50 @@ def load(folder: Path) -> Scenario:
         memory_paragraphs=int(spec["memory_paragraphs"]) if "memory_paragraphs" in spec else None,
         write_protected_b=(folder / spec["write_protected_b"]).resolve() if "write_protected_b" in spec else None,
         prompt_key=spec.get("prompt_key"),
-        input_tree=(folder / spec.get("in", "in")).resolve(),
-        expected_tree=(folder / spec.get("expected", "expected")).resolve(),
     )
-    for tree in (scenario.input_tree, scenario.expected_tree):
-        if not tree.is_dir():
-            raise ScenarioError(f"{folder.name}: no tree at {tree}")
+    scenario.input_tree = _tree(folder, spec, "in", None)
+    expected_base = scenario.input_tree if spec.get("expected") == "in" else None
+    scenario.expected_tree = _tree(folder, spec, "expected", expected_base)
     return scenario
+
+
+def _tree(folder: Path, spec: dict, which: str, base: drive_tree.Tree | None) -> drive_tree.Tree:
+    """The tree "in" or "expected": its base (the key `which`: a folder
+    relative to the scenario, or for "expected" the word "in", the input
+    tree), the scenario's generated files, the entries `which`_removed names
+    and the scenario's own folder `which`/ laid over it. Without a base the
+    folder is the whole tree."""
+    overlay = folder / which
+    tree = drive_tree.Tree(
+        base=base or ((folder / spec[which]).resolve() if which in spec else None),
+        generate=_generator(folder, which),
+        removed=list(spec.get(f"{which}_removed", [])),
+        overlay=overlay if overlay.is_dir() else None,
+    )
+    if isinstance(tree.base, Path) and not tree.base.is_dir():
+        raise ScenarioError(f"{folder.name}: no tree at {tree.base}")
+    if tree.base is None and tree.overlay is None:
+        raise ScenarioError(f"{folder.name}: no tree at {overlay} and no base for it")
+    for name in tree.removed:
+        if _drive_of(name) != "C" or not drive_tree.dos_parts(name):
+            raise ScenarioError(f"{folder.name}: {which}_removed names an entry of drive C: {name!r}")
+    return tree
+
+
+def _generator(folder: Path, which: str):
+    """The files the scenario's generator writes into the tree `which`, as a
+    function called when the tree is built; None without a generator."""
+    source = folder / GENERATOR_FILE
+    if not source.is_file():
+        return None
+
+    def generate() -> dict[str, bytes]:
+        spec = importlib.util.spec_from_file_location(f"{folder.name}_generate", source)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        return module.files(which)
+
+    return generate
 
 
 def _tail(name: str, text: str) -> str:
@@ -146,41 +185,6 @@ def _dos_version(name: str, text: str) -> tuple[int, int]:
 def _drive_of(dos_path: str) -> str | None:
     path = PureWindowsPath(dos_path)
     return path.drive[0].upper() if path.drive and path.root else None
-
-
-def dos_parts(dos_path: str) -> list[str]:
-    """The components of an absolute DOS path after its drive: C:\\A\\B -> [A, B]."""
-    return list(PureWindowsPath(dos_path).parts[1:])
-
-
-def host_path(drive_root: Path, dos_path: str) -> Path:
-    """The host path of a DOS path on a drive mounted from drive_root, matching
-    existing names without regard to case as DOS does."""
-    path = drive_root
-    for part in dos_parts(dos_path):
-        match = None
-        if path.is_dir():
-            match = next((p for p in path.iterdir() if p.name.upper() == part.upper()), None)
-        path = match if match else path / part
-    return path
-
-
-def copy_tree(source: Path, destination: Path) -> None:
-    shutil.copytree(source, destination, ignore=shutil.ignore_patterns(KEEP_FILE))
-
-
-def snapshot(root: Path) -> dict[str, bytes | None]:
-    """Every entry under root by its upper-case relative DOS name: the bytes of
-    a file, None for a directory."""
-    entries = {}
-    for path in sorted(root.rglob("*")):
-        if path.name == KEEP_FILE:
-            continue
-        name = "\\".join(part.upper() for part in path.relative_to(root).parts)
-        if name in entries:
-            raise ScenarioError(f"{root}: two entries named {name} apart from case")
-        entries[name] = None if path.is_dir() else path.read_bytes()
-    return entries
 
 
 def mask_addresses(output: bytes) -> bytes:

@@ -1,11 +1,13 @@
 """The runner's own rules, where a slip would hide a fault of the program:
-the address mask and the reading of the locations, the tree comparison and
-the reading of a DOS version."""
+the address mask and the reading of the locations, the tree comparison, the
+trees a scenario names and the reading of a DOS version."""
 
+import json
 import tempfile
 import unittest
 from pathlib import Path
 
+import drive_tree
 import scenario
 
 
@@ -38,7 +40,7 @@ class TreeComparison(unittest.TestCase):
                 path.write_bytes(data)
             for name in dirs:
                 Path(root, name).mkdir(parents=True, exist_ok=True)
-            return scenario.snapshot(Path(root))
+            return drive_tree.snapshot(Path(root))
 
     def test_names_compare_without_case_contents_byte_for_byte(self):
         expected = self.snapshot_of({"SUITE/PATH.DAT": b"C:\\SUITE\\\r\n"})
@@ -61,6 +63,43 @@ class TreeComparison(unittest.TestCase):
         expected = self.snapshot_of({"SUITE/_TMP/.gitkeep": b""})
         self.assertEqual(expected, {"SUITE": None, "SUITE\\_TMP": None})
         self.assertNotEqual(scenario.tree_differences(expected, self.snapshot_of({}, ["SUITE"])), [])
+
+
+class ScenarioTrees(unittest.TestCase):
+    def scenario_in(self, root: Path, spec: dict, files: dict) -> scenario.Scenario:
+        (root / "base" / "SUITE").mkdir(parents=True)
+        (root / "base" / "SUITE" / "PATH.DAT").write_bytes(b"C:\\SUITE\\")
+        (root / "base" / "SUITE" / "OLD.DAT").write_bytes(b"old")
+        folder = root / "case"
+        folder.mkdir()
+        for name, data in files.items():
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            (folder / name).write_bytes(data)
+        (folder / "scenario.json").write_text(json.dumps({"cwd": "C:\\SUITE", "exit": 0, **spec}))
+        return scenario.load(folder)
+
+    def test_expected_in_is_the_input_tree_with_the_scenario_s_own_changes(self):
+        spec = {"in": "../base", "in_removed": ["C:\\SUITE\\OLD.DAT"], "expected": "in"}
+        files = {"in/SUITE/NEW.DAT": b"new", "expected/SUITE/NEW.DAT": b"changed"}
+        with tempfile.TemporaryDirectory() as scratch:
+            case = self.scenario_in(Path(scratch), spec, files)
+            self.assertEqual(
+                case.input_tree.snapshot(),
+                {"SUITE": None, "SUITE\\NEW.DAT": b"new", "SUITE\\PATH.DAT": b"C:\\SUITE\\"},
+            )
+            self.assertEqual(case.expected_tree.snapshot()["SUITE\\NEW.DAT"], b"changed")
+
+    def test_a_tree_needs_a_base_or_a_folder_and_removes_only_from_drive_c(self):
+        cases = [
+            ({"expected": "in"}, {}),  # no in/ and no base
+            ({"in": "../nowhere", "expected": "in"}, {}),
+            ({"in": "../base", "in_removed": ["D:\\SUITE"], "expected": "in"}, {}),
+            ({"in": "../base", "in_removed": ["C:\\"], "expected": "in"}, {}),
+        ]
+        for spec, files in cases:
+            with self.subTest(spec=spec), tempfile.TemporaryDirectory() as scratch:
+                with self.assertRaises(scenario.ScenarioError):
+                    self.scenario_in(Path(scratch), spec, files)
 
 
 class DosVersion(unittest.TestCase):

@@ -52,8 +52,10 @@ fuzz: fuzz-build
 mutants: packages
 	python3 tools/mutants.py --jobs $(JOBS)
 
+# The C++ as .clang-format says, the Python as black does (pyproject.toml).
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	black --quiet .
 
 clean:
 	rm -rf build

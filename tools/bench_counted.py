@@ -61,10 +61,20 @@ def main() -> int:
     build, work = Path(sys.argv[1]), Path(sys.argv[2])
     exe = build / "VORNI040.EXE"
     runs = [
-        (f"counted run, DOSBox at {CYCLES_PER_MS:,} cycles/ms", "cycles", CYCLES_PER_MS * 1000,
-         engine_dosbox.DosboxEngine(exe, fixed_cycles=CYCLES_PER_MS), "Z:\\COMMAND.COM"),
-        (f"counted run, FreeDOS with -icount shift={ICOUNT_SHIFT}", "instructions", 1e9 / (1 << ICOUNT_SHIFT),
-         engine_freedos.FreedosEngine(exe, icount_shift=ICOUNT_SHIFT), "A:\\COMMAND.COM"),
+        (
+            f"counted run, DOSBox at {CYCLES_PER_MS:,} cycles/ms",
+            "cycles",
+            CYCLES_PER_MS * 1000,
+            engine_dosbox.DosboxEngine(exe, fixed_cycles=CYCLES_PER_MS),
+            "Z:\\COMMAND.COM",
+        ),
+        (
+            f"counted run, FreeDOS with -icount shift={ICOUNT_SHIFT}",
+            "instructions",
+            1e9 / (1 << ICOUNT_SHIFT),
+            engine_freedos.FreedosEngine(exe, icount_shift=ICOUNT_SHIFT),
+            "A:\\COMMAND.COM",
+        ),
     ]
     for title, unit, per_second, engine, interpreter in runs:
         reason = getattr(engine, "skip_reason", lambda: None)() or engine.problem()
@@ -72,7 +82,9 @@ def main() -> int:
             print(f"| {title}: left out, {reason} | | | |")
             continue
         try:
-            stamps = counted_run.sample_run(engine, build, work / engine.name, interpreter=interpreter)
+            stamps = counted_run.sample_run(
+                engine, build, work / engine.name, interpreter=interpreter
+            )
         except (RuntimeError, OSError, ValueError) as error:
             print(f"| {title}: no figures ({error}) | | | |")
             continue

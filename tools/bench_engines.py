@@ -95,7 +95,11 @@ def main() -> int:
     for title, engine, interpreter in engines:
         skip = getattr(engine, "skip_reason", lambda: None)()
         reason = skip or engine.problem()
-        lines = [f"left out: {reason}"] if reason else measure(engine, interpreter, build, work / engine.name)
+        lines = (
+            [f"left out: {reason}"]
+            if reason
+            else measure(engine, interpreter, build, work / engine.name)
+        )
         print(f"{title}:")
         for line in lines:
             print(f"  {line}")

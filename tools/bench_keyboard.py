@@ -22,16 +22,25 @@ c.mkdir(parents=True)
 d.mkdir()
 shutil.copy(build / "KEYCOST.EXE", c / "KEYCOST.EXE")
 conf = write_batch_run(work, c, d, ["@echo off", "C:\\KEYCOST.EXE"])
-subprocess.run(["dosbox", "-conf", str(conf)], env=headless_environment(), timeout=120,
-               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+subprocess.run(
+    ["dosbox", "-conf", str(conf)],
+    env=headless_environment(),
+    timeout=120,
+    stdout=subprocess.DEVNULL,
+    stderr=subprocess.DEVNULL,
+)
 counts = {}
 for line in (c / "KEYCOST.TXT").read_text().splitlines():
     name, _, count = line.split()
     counts[name] = int(count, 16)
 most = max(counts, key=counts.get)
 room = 900
-print(f"| keyboard watch: instructions for one byte, the most of {len(counts)} kinds ({most}) "
-      f"| {counts[most]} | DOSBox's 0.3 ms between two bytes at 3000 cycles/ms: {room} "
-      f"| {counts[most] / room:.2f} |")
-print(f"| keyboard watch: instructions for a prefix byte (E0h), which only goes on "
-      f"| {counts['prefix-e0']} | the same {room} | {counts['prefix-e0'] / room:.2f} |")
+print(
+    f"| keyboard watch: instructions for one byte, the most of {len(counts)} kinds ({most}) "
+    f"| {counts[most]} | DOSBox's 0.3 ms between two bytes at 3000 cycles/ms: {room} "
+    f"| {counts[most] / room:.2f} |"
+)
+print(
+    f"| keyboard watch: instructions for a prefix byte (E0h), which only goes on "
+    f"| {counts['prefix-e0']} | the same {room} | {counts['prefix-e0'] / room:.2f} |"
+)

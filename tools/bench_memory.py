@@ -42,8 +42,13 @@ batch = [
 ]
 conf = write_batch_run(work, c, d, batch)
 env = headless_environment()
-subprocess.run(["dosbox", "-conf", str(conf)], env=env, timeout=120,
-               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+subprocess.run(
+    ["dosbox", "-conf", str(conf)],
+    env=env,
+    timeout=120,
+    stdout=subprocess.DEVNULL,
+    stderr=subprocess.DEVNULL,
+)
 
 
 def free_values(path):
@@ -60,11 +65,18 @@ after_hand_off = free_values(c / "MAINPROB.TXT")[0]
 direct_main = free_values(d / "MAINDIRE.TXT")[0]
 size = (build / "VORNI040.EXE").stat().st_size
 budget = 16384
-print(f"| VORNI040.EXE | {size:,} bytes ({size / 1024:.1f} KB) | the budget: {budget:,} bytes | {size / budget:.3f} |")
-print(f"| memory for the command interpreter while a command runs, DOSBox | {kb(min(while_waiting))}"
-      f" (least of {len(while_waiting)} commands; the program holds"
-      f" {(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB)"
-      f" | started from the prompt: {kb(direct_interpreter)}"
-      f" | {min(while_waiting) / direct_interpreter:.3f} |")
-print(f"| memory left to the main program after the hand-off, DOSBox | {kb(after_hand_off)}"
-      f" | started from the prompt: {kb(direct_main)} | {after_hand_off / direct_main:.3f} |")
+print(
+    f"| VORNI040.EXE | {size:,} bytes ({size / 1024:.1f} KB) | the budget: {budget:,} bytes"
+    f" | {size / budget:.3f} |"
+)
+print(
+    f"| memory for the command interpreter while a command runs, DOSBox | {kb(min(while_waiting))}"
+    f" (least of {len(while_waiting)} commands; the program holds"
+    f" {(direct_interpreter - min(while_waiting)) * 16 / 1024:.1f} KB)"
+    f" | started from the prompt: {kb(direct_interpreter)}"
+    f" | {min(while_waiting) / direct_interpreter:.3f} |"
+)
+print(
+    f"| memory left to the main program after the hand-off, DOSBox | {kb(after_hand_off)}"
+    f" | started from the prompt: {kb(direct_main)} | {after_hand_off / direct_main:.3f} |"
+)

@@ -53,8 +53,9 @@ conf = write_batch_run(work, c, d, batch)
 env = headless_environment()
 times = d / "TIMES.TXT"
 seen = []  # (host seconds, size of the log then)
-dosbox = subprocess.Popen(["dosbox", "-conf", str(conf)], env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+dosbox = subprocess.Popen(
+    ["dosbox", "-conf", str(conf)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+)
 deadline = time.monotonic() + 300
 while dosbox.poll() is None and time.monotonic() < deadline:
     size_now = times.stat().st_size if times.exists() else 0
@@ -70,8 +71,8 @@ line_ends = [m.end() for m in re.finditer(rb"\r\n", log)]
 # When each log line was there: the first poll that saw the file that long.
 at = [next(t for t, n in seen if n >= end) for end in line_ends]
 lines = log.split(b"\r\n")
-starts = [at[i] for i, line in enumerate(lines[:len(at)]) if line.startswith(b"start=")]
-ends = [at[i] for i, line in enumerate(lines[:len(at)]) if line.startswith(b"end=")]
+starts = [at[i] for i, line in enumerate(lines[: len(at)]) if line.startswith(b"start=")]
+ends = [at[i] for i, line in enumerate(lines[: len(at)]) if line.startswith(b"end=")]
 if len(starts) < 6 or len(ends) < 5:
     sys.exit(f"bench_rewrite: the run did not reach the archive purge; see {d}")
 copy_s = ends[0] - starts[0]
@@ -79,5 +80,7 @@ rewrite_s = starts[5] - ends[4]
 rewritten = parameter_file.read_bytes()
 if b'"diahir"' not in rewritten or len(rewritten) < size:
     sys.exit("bench_rewrite: the parameter file was not rewritten")
-print(f"| parameter file rewrite, {size / (1 << 20):.2f} MB, DOSBox | {rewrite_s:.2f} s "
-      f"| DOSBox's COPY of it: {copy_s:.3f} s | {rewrite_s / copy_s:.0f}x |")
+print(
+    f"| parameter file rewrite, {size / (1 << 20):.2f} MB, DOSBox | {rewrite_s:.2f} s "
+    f"| DOSBox's COPY of it: {copy_s:.3f} s | {rewrite_s / copy_s:.0f}x |"
+)

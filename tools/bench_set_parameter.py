@@ -10,13 +10,16 @@ import json
 import subprocess
 import sys
 
-out = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True,
-                     capture_output=True, text=True).stdout
+out = subprocess.run(
+    [sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True
+).stdout
 runs = [b for b in json.loads(out)["benchmarks"] if "records_per_second" in b]
 base = runs[0]["records_per_second"]
 for run in runs:
     records = int(run["name"].split("/")[-1])
     rate = run["records_per_second"]
-    print(f"| set_parameter, {records:,} records, simulated PC | {rate:,.0f} records/s "
-          f"({run['dos_reads_per_KB']:.1f} reads, {run['dos_writes_per_KB']:.1f} writes per KB) "
-          f"| the rate at {runs[0]['name'].split('/')[-1]} records | {rate / base:.2f} |")
+    print(
+        f"| set_parameter, {records:,} records, simulated PC | {rate:,.0f} records/s "
+        f"({run['dos_reads_per_KB']:.1f} reads, {run['dos_writes_per_KB']:.1f} writes per KB) "
+        f"| the rate at {runs[0]['name'].split('/')[-1]} records | {rate / base:.2f} |"
+    )

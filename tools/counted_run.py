@@ -46,8 +46,13 @@ def read_stamps(log: bytes, scale: int = 1) -> list[Stamp]:
     return stamps
 
 
-def sample_run(engine, build: Path, work: Path, parameter_file: bytes | None = None,
-               interpreter: str = "Z:\\COMMAND.COM") -> list[Stamp]:
+def sample_run(
+    engine,
+    build: Path,
+    work: Path,
+    parameter_file: bytes | None = None,
+    interpreter: str = "Z:\\COMMAND.COM",
+) -> list[Stamp]:
     """The sample suite's upgrade on engine (its play_drives), TIMEPROB as
     the command interpreter (passing each line on to `interpreter`) and as
     the main program; the stamps: a direct start of TIMEPROB from the batch

@@ -25,10 +25,16 @@ commands_log = demo / "c" / "CMDPROBE.TXT"
 main_log = demo / "c" / "MAINPROB.TXT"
 TIMEOUT_S = 120
 
-batch = ["@echo off", "cd \\SUITE",
-         "set COMSPEC=C:\\CMDPROBE.EXE", "set PROBE_COMSPEC=Z:\\COMMAND.COM",
-         "set PROBE_WAIT=1", "set PROBE_SHOW=1", "set PROBE_EXIT=7",
-         "VORNI040.EXE /demo C:START.TXT"]
+batch = [
+    "@echo off",
+    "cd \\SUITE",
+    "set COMSPEC=C:\\CMDPROBE.EXE",
+    "set PROBE_COMSPEC=Z:\\COMMAND.COM",
+    "set PROBE_WAIT=1",
+    "set PROBE_SHOW=1",
+    "set PROBE_EXIT=7",
+    "VORNI040.EXE /demo C:START.TXT",
+]
 batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
 for n in range(255, -1, -1):
     batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
@@ -39,24 +45,32 @@ xvfb = None
 display = os.environ.get("DISPLAY")
 if not display:
     display = ":93"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x600x24"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(
+        ["Xvfb", display, "-screen", "0", "800x600x24"],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     time.sleep(1)
 env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
 
 
 def screenshot(name):
     time.sleep(0.5)  # let the window show the last output
-    subprocess.run(["import", "-window", "root", "-crop", "640x480+0+0", str(shots / name)],
-                   env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        ["import", "-window", "root", "-crop", "640x480+0+0", str(shots / name)],
+        env=env,
+        stderr=subprocess.DEVNULL,
+    )
 
 
 def type_key():
-    windows = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=env,
-                             capture_output=True, text=True).stdout.split()
+    windows = subprocess.run(
+        ["xdotool", "search", "--class", "dosbox"], env=env, capture_output=True, text=True
+    ).stdout.split()
     for window in windows:
-        subprocess.run(["xdotool", "windowfocus", window, "key", "space"], env=env,
-                       stderr=subprocess.DEVNULL)
+        subprocess.run(
+            ["xdotool", "windowfocus", window, "key", "space"], env=env, stderr=subprocess.DEVNULL
+        )
 
 
 def lines_of(path):
@@ -75,8 +89,12 @@ def wait_for(condition, box, deadline):
 
 
 try:
-    box = subprocess.Popen(["dosbox", "-conf", str(conf)], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    box = subprocess.Popen(
+        ["dosbox", "-conf", str(conf)],
+        env=env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     deadline = time.time() + TIMEOUT_S
     # Six commands: four install lines, the purge, the self-removal.
     pictures = {1: "after-start-message.png", 6: "after-end-message.png"}

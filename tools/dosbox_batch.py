@@ -10,13 +10,16 @@ sys.dont_write_bytecode = True  # the runner lives in the source tree
 from engine_dosbox import cpu_section  # noqa: E402
 
 
-def write_batch_run(work: Path, c: Path, d: Path, lines: list[str], fixed_cycles: int | None = None) -> Path:
+def write_batch_run(
+    work: Path, c: Path, d: Path, lines: list[str], fixed_cycles: int | None = None
+) -> Path:
     """Writes D:\\RUN.BAT and the configuration that calls it, a counted run
     with fixed_cycles (engine_dosbox.cpu_section); returns the
     configuration's path, for `dosbox -conf`."""
     (d / "RUN.BAT").write_bytes(("\r\n".join(lines) + "\r\n").encode())
     conf = work / "dosbox.conf"
-    conf.write_text(f"""{cpu_section(fixed_cycles)}[mixer]
+    conf.write_text(
+        f"""{cpu_section(fixed_cycles)}[mixer]
 nosound=true
 [speaker]
 pcspeaker=false
@@ -26,7 +29,8 @@ mount d "{d}"
 c:
 call d:\\run.bat
 exit
-""")
+"""
+    )
     return conf
 
 

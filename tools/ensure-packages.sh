@@ -5,7 +5,7 @@
 set -eu
 packages="cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev clang-19 libclang-rt-19-dev googletest libgtest-dev
 libbenchmark-dev libpng-dev python3 dosbox xvfb xdotool imagemagick console-setup-linux
-mtools qemu-system-x86 patch"
+mtools qemu-system-x86 patch black flake8"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -80,7 +80,7 @@ def included(root, path):
     names = []
     for line in (root / path).read_text(encoding="utf-8", errors="replace").splitlines():
         line = line.strip()
-        if not line.startswith("#include \""):
+        if not line.startswith('#include "'):
             continue
         name = line.split('"')[1]
         beside = (PurePosixPath(path).parent / name).as_posix()
@@ -101,7 +101,7 @@ def find_circle(edges):
         trail.append(node)
         for next_node in sorted(edges.get(node, ())):
             if state.get(next_node) == "open":
-                return trail[trail.index(next_node):] + [next_node]
+                return trail[trail.index(next_node) :] + [next_node]
             if next_node not in state:
                 circle = visit(next_node, trail)
                 if circle:
@@ -126,14 +126,19 @@ def module_of(path):
 
 def seam_faults(root):
     faults = []
-    services = [header.stem for header in sorted((root / "platform").glob("*.h"))
-                if header.name not in SEAM_TYPES]
+    services = [
+        header.stem
+        for header in sorted((root / "platform").glob("*.h"))
+        if header.name not in SEAM_TYPES
+    ]
     for service in services:
         for backend in BACKENDS:
             if not (root / backend / (service + ".cpp")).is_file():
                 faults.append(f"platform/{service}.h has no {backend}/{service}.cpp")
-    print(f"the seam: platform/X.h, {', '.join(b + '/X.cpp' for b in BACKENDS)} for X in "
-          + ", ".join(services))
+    print(
+        f"the seam: platform/X.h, {', '.join(b + '/X.cpp' for b in BACKENDS)} for X in "
+        + ", ".join(services)
+    )
     return faults
 
 
@@ -155,7 +160,8 @@ def main():
         path.relative_to(root).as_posix()
         for top in sorted({name.split("/")[0] for name in ROLES} | set(USERS))
         for path in (root / top).rglob("*")
-        if path.suffix in (".cpp", ".h") and "node_modules" not in path.parts)
+        if path.suffix in (".cpp", ".h") and "node_modules" not in path.parts
+    )
     print_map()
     faults = seam_faults(root)
     folder_edges = {}

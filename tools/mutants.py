@@ -25,19 +25,23 @@ MUTANTS = [
     {
         "name": "the rewrite drops the ekdosi record",
         "file": "params/set_parameter.cpp",
-        "edits": [(
-            "        act([&] { write_record(copy, record); });",
-            "        if (!(record.key == key)) act([&] { write_record(copy, record); });",
-        )],
+        "edits": [
+            (
+                "        act([&] { write_record(copy, record); });",
+                "        if (!(record.key == key)) act([&] { write_record(copy, record); });",
+            )
+        ],
         "must": "sweeps",
     },
     {
         "name": "the version is never set",
         "file": "params/set_parameter.cpp",
-        "edits": [(
-            "            if (record.key == key) record.value = value;",
-            "            if (record.key == key) (void)value;",
-        )],
+        "edits": [
+            (
+                "            if (record.key == key) record.value = value;",
+                "            if (record.key == key) (void)value;",
+            )
+        ],
         "must": "sweeps",
     },
     {
@@ -49,9 +53,10 @@ MUTANTS = [
     {
         "name": "a rename that leaves the copy (the new file copied into place)",
         "file": "params/set_parameter.cpp",
-        "edits": [(
-            "    rename_file(parameter_copy(tmp_dir), file);",
-            """    TextFile from;
+        "edits": [
+            (
+                "    rename_file(parameter_copy(tmp_dir), file);",
+                """    TextFile from;
     TextFile to;
     open_text_file(from, parameter_copy(tmp_dir), TextFileMode::read);
     open_text_file(to, parameter_file(dat_dir), TextFileMode::write_new);
@@ -61,7 +66,8 @@ MUTANTS = [
     }
     close_text_file(to);
     close_text_file(from);""",
-        )],
+            )
+        ],
         "must": "sweeps",
     },
     {
@@ -73,39 +79,49 @@ MUTANTS = [
     {
         "name": "a refused rename (access denied) reports Path/File access error",
         "file": "params/rename_file.cpp",
-        "edits": [(
-            "case DosError::access_denied: return Message::file_already_exists;",
-            "case DosError::access_denied: return Message::path_file_access_error;",
-        )],
+        "edits": [
+            (
+                "case DosError::access_denied: return Message::file_already_exists;",
+                "case DosError::access_denied: return Message::path_file_access_error;",
+            )
+        ],
         "must": "sweeps",
     },
     {
         "name": "the diahir record is never written",
         "file": "params/add_parameter.cpp",
-        "edits": [(
-            "    act([&] { write_record(file, ParameterRecord{key, value, description}); });",
-            "    act([] {});",
-        )],
+        "edits": [
+            (
+                "    act([&] { write_record(file, ParameterRecord{key, value, description}); });",
+                "    act([] {});",
+            )
+        ],
         "must": "sweeps",
     },
     {
         "name": "a break lets one more action run",
         "file": "runtime/action_check.cpp",
         "edits": [
-            ("namespace vorni {\n",
-             "namespace vorni {\n\n[[gnu::section(\"vorni_state\")]] bool break_due;\n"),
-            ("    if (state == RunState::breaking) break_stop();",
-             "    if (break_due) break_stop();\n    break_due = state == RunState::breaking;"),
+            (
+                "namespace vorni {\n",
+                'namespace vorni {\n\n[[gnu::section("vorni_state")]] bool break_due;\n',
+            ),
+            (
+                "    if (state == RunState::breaking) break_stop();",
+                "    if (break_due) break_stop();\n    break_due = state == RunState::breaking;",
+            ),
         ],
         "must": "sweeps",
     },
     {
         "name": "full_file_name ignores '..'",
         "file": "params/full_file_name.cpp",
-        "edits": [(
-            "        if (is_dot_component(name, at, end, 2)) {",
-            "        if (false && is_dot_component(name, at, end, 2)) {",
-        )],
+        "edits": [
+            (
+                "        if (is_dot_component(name, at, end, 2)) {",
+                "        if (false && is_dot_component(name, at, end, 2)) {",
+            )
+        ],
         "must": "fuzzers",
     },
 ]
@@ -120,10 +136,24 @@ def sync_tree(tree):
     """Makes `tree` hold the tracked and new files of the source tree and no
     others (its build/ aside), leaving unchanged files alone so that builds
     stay incremental."""
-    listed = subprocess.run(
-        ["git", "-C", str(SOURCE_ROOT), "ls-files", "-z", "--cached", "--others",
-         "--exclude-standard"],
-        check=True, capture_output=True).stdout.decode().split("\0")
+    listed = (
+        subprocess.run(
+            [
+                "git",
+                "-C",
+                str(SOURCE_ROOT),
+                "ls-files",
+                "-z",
+                "--cached",
+                "--others",
+                "--exclude-standard",
+            ],
+            check=True,
+            capture_output=True,
+        )
+        .stdout.decode()
+        .split("\0")
+    )
     wanted = set(filter(None, listed))
     if tree.is_dir():
         for path in tree.rglob("*"):
@@ -144,8 +174,7 @@ def sync_tree(tree):
 def run(command, cwd, timeout=SUITE_TIMEOUT_S, env=None):
     """The command's exit status (a timeout counts as a failure) and output."""
     try:
-        done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout,
-                              env=env)
+        done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout, env=env)
         return done.returncode, (done.stdout + done.stderr).decode(errors="replace")
     except subprocess.TimeoutExpired:
         return -1, f"timed out after {timeout} s"
@@ -166,11 +195,24 @@ def fuzz(tree, seconds):
     env = dict(os.environ, VORNI_FUZZ_SECONDS=str(seconds))
     corpora = tree / "build" / "mutants-corpus"  # fresh: what the seeds and the time find
     shutil.rmtree(corpora, ignore_errors=True)
-    runs = [subprocess.Popen(
-        ["sh", "fuzz/run_fuzzer.sh", f"build/fuzz/fuzz/fuzz_{fuzzer}", str(corpora / fuzzer),
-         f"build/fuzz/fuzz/seeds/{fuzzer}", str(FUZZ_MAX_LEN[fuzzer]), f"fuzz/{fuzzer}.dict"],
-        cwd=tree, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for fuzzer in FUZZERS]
+    runs = [
+        subprocess.Popen(
+            [
+                "sh",
+                "fuzz/run_fuzzer.sh",
+                f"build/fuzz/fuzz/fuzz_{fuzzer}",
+                str(corpora / fuzzer),
+                f"build/fuzz/fuzz/seeds/{fuzzer}",
+                str(FUZZ_MAX_LEN[fuzzer]),
+                f"fuzz/{fuzzer}.dict",
+            ],
+            cwd=tree,
+            env=env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        for fuzzer in FUZZERS
+    ]
     return 1 if any([process.wait() for process in runs]) else 0
 
 
@@ -179,8 +221,9 @@ def run_suites(tree, fuzz_seconds):
     outcomes = {}
     outcomes["sweeps"] = run([unit_tests, "--gtest_filter=*Sweep*"], tree)[0]
     outcomes["unit tests"] = run([unit_tests, "--gtest_filter=-*Sweep*"], tree)[0]
-    outcomes["scenarios"] = run([sys.executable, "tests/scenarios/runner/run.py", "--engine",
-                                 "sim"], tree)[0]
+    outcomes["scenarios"] = run(
+        [sys.executable, "tests/scenarios/runner/run.py", "--engine", "sim"], tree
+    )[0]
     outcomes["fuzzers"] = fuzz(tree, fuzz_seconds)
     return {suite: status != 0 for suite, status in outcomes.items()}
 
@@ -202,8 +245,7 @@ def main():
     parser.add_argument("--fuzz-seconds", type=int, default=10)
     parser.add_argument("names", nargs="*", help="only the changes whose name holds one of these")
     args = parser.parse_args()
-    chosen = [m for m in MUTANTS
-              if not args.names or any(n in m["name"] for n in args.names)]
+    chosen = [m for m in MUTANTS if not args.names or any(n in m["name"] for n in args.names)]
 
     tree = SOURCE_ROOT / "build" / "mutants" / "tree"
     sync_tree(tree)
@@ -213,8 +255,10 @@ def main():
         sys.exit("the unchanged copy does not build")
     caught_unchanged = run_suites(tree, args.fuzz_seconds)
     if any(caught_unchanged.values()):
-        sys.exit("suites fail on the unchanged copy: " +
-                 ", ".join(s for s, failed in caught_unchanged.items() if failed))
+        sys.exit(
+            "suites fail on the unchanged copy: "
+            + ", ".join(s for s, failed in caught_unchanged.items() if failed)
+        )
 
     rows = []
     missed = False
@@ -236,14 +280,23 @@ def main():
     build(tree, args.jobs)  # the copy as the source tree again
 
     width = max(len(m["name"]) for m, _, _ in rows) if rows else 10
-    print("\n" + "change".ljust(width) + "  " + "  ".join(s.ljust(10) for s in SUITES) +
-          "  must catch")
+    print(
+        "\n"
+        + "change".ljust(width)
+        + "  "
+        + "  ".join(s.ljust(10) for s in SUITES)
+        + "  must catch"
+    )
     for mutant, caught, problem in rows:
-        cells = ["(not run)".ljust(10)] * len(SUITES) if problem else [
-            ("caught" if caught[s] else "missed").ljust(10) for s in SUITES]
+        cells = (
+            ["(not run)".ljust(10)] * len(SUITES)
+            if problem
+            else [("caught" if caught[s] else "missed").ljust(10) for s in SUITES]
+        )
         verdict = "ok" if not problem and caught[mutant["must"]] else "NOT CAUGHT"
-        print(mutant["name"].ljust(width) + "  " + "  ".join(cells) +
-              f"  {mutant['must']}: {verdict}")
+        print(
+            mutant["name"].ljust(width) + "  " + "  ".join(cells) + f"  {mutant['must']}: {verdict}"
+        )
     sys.exit(1 if missed else 0)
 
 

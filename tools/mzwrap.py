@@ -24,13 +24,13 @@ def elf_sections(elf: bytes):
     """(name, type, address, offset, size) of every section."""
     if elf[:4] != b"\x7fELF" or elf[4] != 1:
         raise SystemExit("mzwrap: not a 32-bit ELF file")
-    shoff, = struct.unpack_from("<I", elf, 0x20)
+    (shoff,) = struct.unpack_from("<I", elf, 0x20)
     shentsize, shnum, shstrndx = struct.unpack_from("<HHH", elf, 0x2E)
     headers = [struct.unpack_from("<IIIIIIIIII", elf, shoff + i * shentsize) for i in range(shnum)]
     names_offset = headers[shstrndx][4]
 
     def name_at(offset):
-        return elf[names_offset + offset:elf.index(b"\0", names_offset + offset)].decode()
+        return elf[names_offset + offset : elf.index(b"\0", names_offset + offset)].decode()
 
     return [(name_at(h[0]), h[1], h[3], h[4], h[5], h) for h in headers]
 
@@ -43,7 +43,7 @@ def elf_symbols(elf: bytes, sections) -> dict[str, int]:
         name_offset, value = struct.unpack_from("<II", elf, offset)
         if name_offset:
             start = strtab[3] + name_offset
-            symbols[elf[start:elf.index(b"\0", start)].decode()] = value
+            symbols[elf[start : elf.index(b"\0", start)].decode()] = value
     return symbols
 
 
@@ -56,7 +56,7 @@ def flat_image(elf: bytes, sections, image_end: int) -> bytes:
             continue
         if address < SEGMENT_BASE or address + size > image_end:
             raise SystemExit(f"mzwrap: section {name} lies outside the image")
-        image[address - SEGMENT_BASE:address - SEGMENT_BASE + size] = elf[offset:offset + size]
+        image[address - SEGMENT_BASE : address - SEGMENT_BASE + size] = elf[offset : offset + size]
     return bytes(image)
 
 

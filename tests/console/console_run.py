@@ -20,21 +20,24 @@ import time
 
 WIDTH, HEIGHT = 640, 480
 BACKGROUND = (255, 150, 150)  # (63, 37, 37) as DOSBox shows 6-bit DAC values
-WHITE = (255, 255, 255)       # colour 15
-MESSAGE_TOP, MESSAGE_BOTTOM = 16, 31   # pixel lines of row 2
-MESSAGE_RIGHT = 17 * 8 - 1             # last pixel column of column 17
+WHITE = (255, 255, 255)  # colour 15
+MESSAGE_TOP, MESSAGE_BOTTOM = 16, 31  # pixel lines of row 2
+MESSAGE_RIGHT = 17 * 8 - 1  # last pixel column of column 17
 
-RUN_BAT = "\r\n".join([
-    "@ECHO OFF",
-    "VORNI040.EXE",
-    "IF ERRORLEVEL 255 GOTO E255",
-    "ECHO other> EXIT.TXT",
-    "GOTO END",
-    ":E255",
-    "ECHO 255> EXIT.TXT",
-    ":END",
-    "PAUSE",
-    ""])
+RUN_BAT = "\r\n".join(
+    [
+        "@ECHO OFF",
+        "VORNI040.EXE",
+        "IF ERRORLEVEL 255 GOTO E255",
+        "ECHO other> EXIT.TXT",
+        "GOTO END",
+        ":E255",
+        "ECHO 255> EXIT.TXT",
+        ":END",
+        "PAUSE",
+        "",
+    ]
+)
 
 
 class Failure(Exception):
@@ -47,9 +50,12 @@ def start_xvfb():
     no client comes before the server is up. Returns the process and the
     number."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24"],
+        pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
         display = numbers.readline().strip()
@@ -75,11 +81,16 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=f":{display}")
 
     def shot(self, path):
-        subprocess.run(["import", "-window", "root", "-crop", f"{WIDTH}x{HEIGHT}+0+0", path],
-                       env=self.env, check=True, capture_output=True)
-        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                             capture_output=True).stdout
-        return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+        subprocess.run(
+            ["import", "-window", "root", "-crop", f"{WIDTH}x{HEIGHT}+0+0", path],
+            env=self.env,
+            check=True,
+            capture_output=True,
+        )
+        raw = subprocess.run(
+            ["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True
+        ).stdout
+        return [tuple(raw[i : i + 3]) for i in range(0, len(raw), 3)]
 
     def start_dosbox(self, conf):
         """DOSBox with the configuration, on this display; the process and its
@@ -87,11 +98,15 @@ class Screen:
         many X servers start side by side) ends before it has run anything,
         and is started again."""
         for _ in range(5):
-            dosbox = subprocess.Popen(["dosbox", "-conf", str(conf)],
-                                      env=dict(self.env, SDL_AUDIODRIVER="dummy"),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            window = wait_for(lambda: dosbox.poll() is not None or self.window(), 60,
-                              "the DOSBox window")
+            dosbox = subprocess.Popen(
+                ["dosbox", "-conf", str(conf)],
+                env=dict(self.env, SDL_AUDIODRIVER="dummy"),
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+            )
+            window = wait_for(
+                lambda: dosbox.poll() is not None or self.window(), 60, "the DOSBox window"
+            )
             if window is not True:
                 return dosbox, window
             time.sleep(0.2)
@@ -99,19 +114,28 @@ class Screen:
 
     def pixels(self):
         """The screen's pixels, as shot() gives them, without a picture file."""
-        raw = subprocess.run(["import", "-window", "root", "-crop", f"{WIDTH}x{HEIGHT}+0+0",
-                              "-depth", "8", "rgb:-"], env=self.env, check=True,
-                             capture_output=True).stdout
-        return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+        raw = subprocess.run(
+            ["import", "-window", "root", "-crop", f"{WIDTH}x{HEIGHT}+0+0", "-depth", "8", "rgb:-"],
+            env=self.env,
+            check=True,
+            capture_output=True,
+        ).stdout
+        return [tuple(raw[i : i + 3]) for i in range(0, len(raw), 3)]
 
     def window(self):
-        out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
-                             capture_output=True, text=True).stdout.split()
+        out = subprocess.run(
+            ["xdotool", "search", "--class", "dosbox"], env=self.env, capture_output=True, text=True
+        ).stdout.split()
         return out[0] if out else None
 
     def window_size(self, window):
-        out = subprocess.run(["xdotool", "getwindowgeometry", window], env=self.env,
-                             capture_output=True, text=True, check=True).stdout
+        out = subprocess.run(
+            ["xdotool", "getwindowgeometry", window],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout
         size = out.split("Geometry:")[1].split()[0]
         return tuple(int(v) for v in size.split("x"))
 
@@ -155,10 +179,25 @@ def run(exe, artifacts):
     shutil.copy(exe, drive / "VORNI040.EXE")
     (drive / "RUN.BAT").write_bytes(RUN_BAT.encode("ascii"))
     conf = work / "dosbox.conf"
-    conf.write_text("\n".join([
-        "[sdl]", "fullscreen=false", "output=surface",
-        "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
-        "[autoexec]", f"mount c {drive}", "c:", "RUN.BAT", "exit", ""]))
+    conf.write_text(
+        "\n".join(
+            [
+                "[sdl]",
+                "fullscreen=false",
+                "output=surface",
+                "[mixer]",
+                "nosound=true",
+                "[speaker]",
+                "pcspeaker=false",
+                "[autoexec]",
+                f"mount c {drive}",
+                "c:",
+                "RUN.BAT",
+                "exit",
+                "",
+            ]
+        )
+    )
 
     xvfb, display = start_xvfb()
     dosbox = None
@@ -183,16 +222,21 @@ def run(exe, artifacts):
             errors.append(f"window is {screen.window_size(window)}, not the 640x480 mode")
 
         screen.key(window, "space")
-        code = wait_for(lambda: (drive / "EXIT.TXT").exists() and (drive / "EXIT.TXT").read_text(),
-                        20, "the program to end")
+        code = wait_for(
+            lambda: (drive / "EXIT.TXT").exists() and (drive / "EXIT.TXT").read_text(),
+            20,
+            "the program to end",
+        )
         if code.strip() != "255":
             errors.append(f"exit code {code.strip()}, expected 255 (failure stop)")
         time.sleep(0.5)
         second = artifacts / "console-after-run.png"
         after = screen.shot(str(second))
         if screen.window_size(window) != (640, 400):
-            errors.append(f"after the run the window is {screen.window_size(window)}, "
-                          "not the 80x25 text mode")
+            errors.append(
+                f"after the run the window is {screen.window_size(window)}, "
+                "not the 80x25 text mode"
+            )
         if BACKGROUND in set(after):
             errors.append("after the run the faded background is still shown")
         if not any(pixel(after, x, y) == (170, 170, 170) for y in range(16) for x in range(WIDTH)):
@@ -226,7 +270,9 @@ def main():
     for error in errors:
         print(f"FAIL: {error}", file=sys.stderr)
     if not errors:
-        print(f"PASS: start message, background and restored text mode; pictures in {args.artifacts}")
+        print(
+            f"PASS: start message, background and restored text mode; pictures in {args.artifacts}"
+        )
     return 1 if errors else 0
 
 

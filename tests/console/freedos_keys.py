@@ -115,9 +115,20 @@ class Qmp:
 
     def keys(self, events):
         """events: (qemu key name, down?) in order, sent as one batch."""
-        self.execute({"execute": "input-send-event", "arguments": {"events": [
-            {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": key}}}
-            for key, down in events]}})
+        self.execute(
+            {
+                "execute": "input-send-event",
+                "arguments": {
+                    "events": [
+                        {
+                            "type": "key",
+                            "data": {"down": down, "key": {"type": "qcode", "data": key}},
+                        }
+                        for key, down in events
+                    ]
+                },
+            }
+        )
 
 
 def screen_size(ppm):
@@ -162,16 +173,38 @@ class FreedosRun:
         monitor = self.work / "monitor.sock"
         qmp = self.work / "qmp.sock"
         parallel = f"file:{self.printout}" if self.with_printer else "none"
-        keyboard = (["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
-                    if self.probe else [])
+        keyboard = (
+            ["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
+            if self.probe
+            else []
+        )
         self.qemu = subprocess.Popen(
-            [engine_freedos.QEMU, "-m", str(engine_freedos.MEMORY_MB),
-             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
-             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-             "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-             "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
-             "-parallel", parallel, "-monitor", f"unix:{monitor},server,nowait", *keyboard],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [
+                engine_freedos.QEMU,
+                "-m",
+                str(engine_freedos.MEMORY_MB),
+                "-drive",
+                f"file={floppy},format=raw,if=floppy,index=0",
+                "-drive",
+                f"file={disk_c},format=raw,if=ide,index=0,media=disk",
+                "-drive",
+                f"file={disk_d},format=raw,if=ide,index=1,media=disk",
+                "-boot",
+                "a",
+                "-display",
+                "none",
+                "-no-reboot",
+                "-serial",
+                "none",
+                "-parallel",
+                parallel,
+                "-monitor",
+                f"unix:{monitor},server,nowait",
+                *keyboard,
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         self.monitor = Monitor(monitor)
         if self.probe:
             self.qmp = Qmp(qmp)
@@ -306,15 +339,15 @@ def main():
     if engine.skip_reason():
         print(f"SKIP: {engine.skip_reason()}")
         return SKIPPED
-    problem = engine.problem() or (None if args.main_program.is_file()
-                                   else f"{args.main_program} is missing")
+    problem = engine.problem() or (
+        None if args.main_program.is_file() else f"{args.main_program} is missing"
+    )
     if problem:
         print(f"FAIL: {problem}", file=sys.stderr)
         return 1
     check, with_printer, dos_version = CASES[args.case]
     try:
-        with FreedosRun(args.exe, args.main_program, args.suite, with_printer,
-                        dos_version) as run:
+        with FreedosRun(args.exe, args.main_program, args.suite, with_printer, dos_version) as run:
             errors = check(run)
     except Failure as failure:
         errors = [str(failure)]

@@ -68,8 +68,17 @@ KEYS = {
     "Shift": {"dosbox": ([], "Shift_L"), "freedos": ([], "shift")},
     LETTER: {"dosbox": ([], "a"), "freedos": ([], "a")},
 }
-NOT_ENDING = ["Ins", "Caps Lock", "Num Lock", "Scroll Lock", "Alt", "right Alt", "Ctrl",
-              "right Ctrl", "Shift"]
+NOT_ENDING = [
+    "Ins",
+    "Caps Lock",
+    "Num Lock",
+    "Scroll Lock",
+    "Alt",
+    "right Alt",
+    "Ctrl",
+    "right Ctrl",
+    "Shift",
+]
 HELD_RUNNING = ["Caps Lock", "right Alt"]
 LOCKS = {"Caps Lock": 0x40, "Num Lock": 0x20, "Scroll Lock": 0x10}
 HOLD_S = 0.3  # past KEYPROBE T's typematic delay of 250 ms: a repeat or two
@@ -92,9 +101,14 @@ class Dosbox:
     name = "dosbox"
 
     def __init__(self, args):
-        self.run = keyboard_run.ConsoleRun(args.exe, args.main_program, args.suite,
-                                           args.artifacts, (3, 20) if args.dos320 else None,
-                                           probe=args.probe)
+        self.run = keyboard_run.ConsoleRun(
+            args.exe,
+            args.main_program,
+            args.suite,
+            args.artifacts,
+            (3, 20) if args.dos320 else None,
+            probe=args.probe,
+        )
 
     def __enter__(self):
         self.run.__enter__()
@@ -117,8 +131,9 @@ class Dosbox:
                 words += [w for m in reversed(modifiers + [key]) for w in ("keyup", m)]
             else:
                 words += ["key", "--delay", "15"] + [combination] * (2 if kind == "twice" else 1)
-        subprocess.run(["xdotool", "windowfocus", self.run.window, *words],
-                       env=self.run.screen.env, check=True)
+        subprocess.run(
+            ["xdotool", "windowfocus", self.run.window, *words], env=self.run.screen.env, check=True
+        )
 
     def pixels(self):
         return self.run.screen.pixels()
@@ -142,8 +157,14 @@ class Freedos:
     name = "freedos"
 
     def __init__(self, args):
-        self.run = freedos_keys.FreedosRun(args.exe, args.main_program, args.suite, True,
-                                           (3, 20) if args.dos320 else None, probe=args.probe)
+        self.run = freedos_keys.FreedosRun(
+            args.exe,
+            args.main_program,
+            args.suite,
+            True,
+            (3, 20) if args.dos320 else None,
+            probe=args.probe,
+        )
         self.artifacts = args.artifacts
 
     def __enter__(self):
@@ -170,10 +191,13 @@ class Freedos:
         shot.unlink(missing_ok=True)
         self.run.monitor.command(f"screendump {shot}")
         size = WIDTH * HEIGHT * 3
-        data = poll(lambda: shot.exists() and len(shot.read_bytes()) >= size
-                    and shot.read_bytes(), 5, "the screendump")
+        data = poll(
+            lambda: shot.exists() and len(shot.read_bytes()) >= size and shot.read_bytes(),
+            5,
+            "the screendump",
+        )
         raw = data[-size:]
-        return [tuple(raw[i:i + 3]) for i in range(0, size, 3)]
+        return [tuple(raw[i : i + 3]) for i in range(0, size, 3)]
 
     def keep_picture(self, name):
         shot = self.run.work / f"{name}.ppm"
@@ -225,7 +249,7 @@ class KeyTable:
         time.sleep(0.2)
         second = self.picture()
         background = second[-1]
-        row_1 = all(p == background for p in second[:16 * WIDTH])
+        row_1 = all(p == background for p in second[: 16 * WIDTH])
         return second if first == second and row_1 else None
 
     def room(self):
@@ -303,18 +327,29 @@ def case_paused(table):
     # Each pause ender once: twice would be a break, its second press coming
     # when the run goes on. The Break key sends its release with its press
     # and never repeats. The Pause key and Ctrl+Pause hold the run again.
-    enders = [("tap", "Ctrl+Break"), ("hold", "Ctrl+Break"), ("tap", "Break key"),
-              ("tap", "Ctrl+PrtSc")]
-    pausers = [("tap", "Ctrl+Num Lock"), ("twice", "Pause key"), ("tap", "Ctrl+Pause"),
-               ("tap", "Pause key")]
+    enders = [
+        ("tap", "Ctrl+Break"),
+        ("hold", "Ctrl+Break"),
+        ("tap", "Break key"),
+        ("tap", "Ctrl+PrtSc"),
+    ]
+    pausers = [
+        ("tap", "Ctrl+Num Lock"),
+        ("twice", "Pause key"),
+        ("tap", "Ctrl+Pause"),
+        ("tap", "Pause key"),
+    ]
     for (kind, ender), (pauser_kind, pauser) in zip(enders, pausers):
         if not table.can_send(ender):
             continue
         if not table.can_send(pauser):
             pauser_kind, pauser = "twice", "Ctrl+Num Lock"
-        table.window(f"{ender} {kind} while paused, then {pauser} {pauser_kind}",
-                     table.actions(kind, ender), table.actions(pauser_kind, pauser),
-                     passes=12 if kind == "hold" else 6)
+        table.window(
+            f"{ender} {kind} while paused, then {pauser} {pauser_kind}",
+            table.actions(kind, ender),
+            table.actions(pauser_kind, pauser),
+            passes=12 if kind == "hold" else 6,
+        )
     m.type(table.actions("tap", LETTER))
     return False
 
@@ -344,8 +379,12 @@ def case_held(table):
     letter = table.actions("tap", LETTER)
     m.type(table.actions("tap", "Pause key"))
     table.expect_held("the Pause key")
-    table.window("a letter, then Ctrl+Num Lock held", letter, table.actions("hold", "Ctrl+Num Lock"),
-                 passes=10)
+    table.window(
+        "a letter, then Ctrl+Num Lock held",
+        letter,
+        table.actions("hold", "Ctrl+Num Lock"),
+        passes=10,
+    )
     table.make_room(20)
     m.type(letter + [a for name in HELD_RUNNING for a in table.actions("hold", name)])
     table.expect_going(f"{', '.join(HELD_RUNNING)} held while running")
@@ -361,8 +400,11 @@ def case_faults(table):
     m.type(pause)
     table.expect_still_held("the Pause key again")
     first_pause_form = "Ctrl+Pause" if table.can_send("Ctrl+Pause") else "Ctrl+Num Lock"
-    table.window("Ctrl+Break after Pause, Pause", table.actions("tap", "Ctrl+Break"),
-                 table.actions("tap", first_pause_form))
+    table.window(
+        "Ctrl+Break after Pause, Pause",
+        table.actions("tap", "Ctrl+Break"),
+        table.actions("tap", first_pause_form),
+    )
     table.let_go("a letter", table.actions("tap", LETTER))
     m.type(table.actions("tap", "Scroll Lock"))
     table.expect_going(f"{first_pause_form}, a letter, then Scroll Lock alone")
@@ -375,8 +417,7 @@ def case_faults(table):
     return True
 
 
-CASES = {"paused": case_paused, "running": case_running, "held": case_held,
-         "faults": case_faults}
+CASES = {"paused": case_paused, "running": case_running, "held": case_held, "faults": case_faults}
 
 
 def flags(line):
@@ -410,13 +451,17 @@ def check_end(table, case, breaks):
     before, after = flags(lines[0]), flags(lines[1])
     expected_17 = (before["17"] & 0xF0) ^ lock_toggles(case, m)
     if after["17"] != expected_17:
-        errors.append(f"0040h:0017h is {after['17']:02X} after the run, {before['17']:02X} before;"
-                      f" expected {expected_17:02X}")
+        errors.append(
+            f"0040h:0017h is {after['17']:02X} after the run, {before['17']:02X} before;"
+            f" expected {expected_17:02X}"
+        )
     if after["18"] != 0:
         errors.append(f"0040h:0018h is {after['18']:02X} after the run: a key is still down")
     if after["96"] & 0x0F:
-        errors.append(f"0040h:0096h is {after['96']:02X} after the run: a prefix or a right "
-                      "Ctrl or Alt is pending")
+        errors.append(
+            f"0040h:0096h is {after['96']:02X} after the run: a prefix or a right "
+            "Ctrl or Alt is pending"
+        )
     printed = m.printed()
     if printed is not None and case == "paused" and b"\r\n" not in printed:
         errors.append("Ctrl+PrtSc while paused did not switch printer echo on")
@@ -448,7 +493,9 @@ def main():
     what = f"{args.case} on {args.engine}{' under DOS 3.20' if args.dos320 else ''}"
     try:
         with machine_class(args) as machine:
-            table = KeyTable(machine, f"{args.engine}-{args.case}{'-dos320' if args.dos320 else ''}")
+            table = KeyTable(
+                machine, f"{args.engine}-{args.case}{'-dos320' if args.dos320 else ''}"
+            )
             machine.wait_for_graphics()
             breaks = CASES[args.case](table)
             errors = table.errors + check_end(table, args.case, breaks)

@@ -25,7 +25,6 @@ usage: keyboard_run.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EX
 import argparse
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -63,8 +62,9 @@ def run_bat(dos_version, probe=False):
 def drawn_columns(pixels, row, background):
     """The pixel columns of text row `row` (from 1) holding anything but the background."""
     top = (row - 1) * ROW
-    return {x for y in range(top, top + ROW) for x in range(WIDTH)
-            if pixel(pixels, x, y) != background}
+    return {
+        x for y in range(top, top + ROW) for x in range(WIDTH) if pixel(pixels, x, y) != background
+    }
 
 
 class ConsoleRun:
@@ -81,11 +81,26 @@ class ConsoleRun:
             shutil.copy(probe, self.d / "KEYPROBE.EXE")
         (self.d / "RUN.BAT").write_bytes(run_bat(dos_version, bool(probe)).encode("ascii"))
         self.conf = self.work / "dosbox.conf"
-        self.conf.write_text("\n".join([
-            "[sdl]", "fullscreen=false", "output=surface",
-            "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
-            "[autoexec]", f"mount c {self.c}", f"mount d {self.d}", "c:", "CALL D:\\RUN.BAT",
-            "exit", ""]))
+        self.conf.write_text(
+            "\n".join(
+                [
+                    "[sdl]",
+                    "fullscreen=false",
+                    "output=surface",
+                    "[mixer]",
+                    "nosound=true",
+                    "[speaker]",
+                    "pcspeaker=false",
+                    "[autoexec]",
+                    f"mount c {self.c}",
+                    f"mount d {self.d}",
+                    "c:",
+                    "CALL D:\\RUN.BAT",
+                    "exit",
+                    "",
+                ]
+            )
+        )
         self.xvfb = self.dosbox = None
 
     def __enter__(self):
@@ -109,8 +124,11 @@ class ConsoleRun:
 
     def wait_for_graphics(self):
         """The moment the graphics screen is set up: the fade-in begins."""
-        wait_for(lambda: self.screen.window_size(self.window) == (WIDTH, HEIGHT), 20,
-                 "the 640x480 graphics screen")
+        wait_for(
+            lambda: self.screen.window_size(self.window) == (WIDTH, HEIGHT),
+            20,
+            "the 640x480 graphics screen",
+        )
 
     def settled(self, name):
         """A screenshot once two in a row, half a second apart, are the same."""
@@ -158,8 +176,10 @@ class ConsoleRun:
 
 def text_mode_back(run):
     if run.screen.window_size(run.window) != (640, 400):
-        return [f"after the run the window is {run.screen.window_size(run.window)}, "
-                "not the 80x25 text mode"]
+        return [
+            f"after the run the window is {run.screen.window_size(run.window)}, "
+            "not the 80x25 text mode"
+        ]
     return []
 
 
@@ -249,8 +269,9 @@ def main():
     args.artifacts.mkdir(parents=True, exist_ok=True)
     try:
         check, dos_version = CASES[args.case]
-        with ConsoleRun(args.exe, args.main_program, args.suite, args.artifacts,
-                        dos_version) as run:
+        with ConsoleRun(
+            args.exe, args.main_program, args.suite, args.artifacts, dos_version
+        ) as run:
             errors = check(run)
     except Failure as failure:
         errors = [str(failure)]

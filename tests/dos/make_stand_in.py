@@ -115,11 +115,22 @@ def exe_file(body: bytes, load: int | None, min_extra: int) -> bytes:
     top = len(body) // PARAGRAPH * PARAGRAPH + min_extra * PARAGRAPH
     stack_segment = max(0, -(-(top - 0x10000) // PARAGRAPH))
     header = struct.pack(
-        "<2s13H", b"MZ", file_bytes % PAGE, -(-file_bytes // PAGE), 0, HEADER_PARAGRAPHS,
+        "<2s13H",
+        b"MZ",
+        file_bytes % PAGE,
+        -(-file_bytes // PAGE),
+        0,
+        HEADER_PARAGRAPHS,
         min_extra,
-        0xFFFF, stack_segment, (top - stack_segment * PARAGRAPH) & 0xFFFF,  # SS, SP
-        0, 0, 0,  # checksum, IP, CS
-        0x1C, 0)
+        0xFFFF,
+        stack_segment,
+        (top - stack_segment * PARAGRAPH) & 0xFFFF,  # SS, SP
+        0,
+        0,
+        0,  # checksum, IP, CS
+        0x1C,
+        0,
+    )
     return header.ljust(HEADER_PARAGRAPHS * PARAGRAPH, b"\0") + body
 
 
@@ -133,11 +144,25 @@ def blocks(code: int) -> bytes:
     with tempfile.TemporaryDirectory() as scratch:
         work = Path(scratch)
         (work / "blocks.s").write_text(source)
-        subprocess.run(["as", "--32", "-o", str(work / "blocks.o"), str(work / "blocks.s")],
-                       check=True)
-        subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", "-e",
-                        "_start", "-o", str(work / "blocks.com"), str(work / "blocks.o")],
-                       check=True)
+        subprocess.run(
+            ["as", "--32", "-o", str(work / "blocks.o"), str(work / "blocks.s")], check=True
+        )
+        subprocess.run(
+            [
+                "ld",
+                "-m",
+                "elf_i386",
+                "-Ttext=0x100",
+                "--oformat",
+                "binary",
+                "-e",
+                "_start",
+                "-o",
+                str(work / "blocks.com"),
+                str(work / "blocks.o"),
+            ],
+            check=True,
+        )
         return (work / "blocks.com").read_bytes()
 
 
@@ -149,8 +174,11 @@ def main() -> None:
     parser.add_argument("--load", type=lambda v: int(v, 0))
     parser.add_argument("--min-extra", type=lambda v: int(v, 0), default=0x20)
     args = parser.parse_args()
-    makers = {"exe": lambda: exe(args.code, args.load, args.min_extra),
-              "image": lambda: image(args.code), "blocks": lambda: blocks(args.code)}
+    makers = {
+        "exe": lambda: exe(args.code, args.load, args.min_extra),
+        "image": lambda: image(args.code),
+        "blocks": lambda: blocks(args.code),
+    }
     args.out.write_bytes(makers[args.kind]())
 
 

@@ -76,8 +76,13 @@ def run_machine(machine: str, command: list[str], timeout_s: float, **options) -
     """Runs an emulator; one that hangs is ended, and the groups it did not
     finish fail for want of an exit code."""
     try:
-        subprocess.run(command, timeout=timeout_s, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, **options)
+        subprocess.run(
+            command,
+            timeout=timeout_s,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            **options,
+        )
     except subprocess.TimeoutExpired:
         print(f"      {machine} did not end within {timeout_s:g} s")
 
@@ -142,10 +147,27 @@ def run_freedos_boot(exe: Path, image: Path, work: Path, groups, drive_b: list[s
         mtools("mcopy", "-o", "-i", str(boot), str(work / name), "::/")
     run_machine(
         "freedos",
-        ["qemu-system-i386", "-m", "16", "-drive", f"file={boot},if=floppy,index=0,format=raw",
-         *drive_b, "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
-         "-parallel", "none", "-monitor", "none"],
-        120)
+        [
+            "qemu-system-i386",
+            "-m",
+            "16",
+            "-drive",
+            f"file={boot},if=floppy,index=0,format=raw",
+            *drive_b,
+            "-boot",
+            "a",
+            "-display",
+            "none",
+            "-no-reboot",
+            "-serial",
+            "none",
+            "-parallel",
+            "none",
+            "-monitor",
+            "none",
+        ],
+        120,
+    )
     files = {}
     for i in range(len(groups)):
         for name in ("EXIT.TXT", f"OUT{i}.TXT"):
@@ -168,8 +190,13 @@ def run_freedos(exe: Path, image: Path, work: Path) -> bool | None:
     (work / "wp").mkdir()
     (work / "empty").mkdir()
     groups = COMMON_GROUPS + WRITE_PROTECTED_B
-    files = run_freedos_boot(exe, image, work / "wp", groups,
-                             ["-drive", f"file={protected},if=floppy,index=1,format=raw,readonly=on"])
+    files = run_freedos_boot(
+        exe,
+        image,
+        work / "wp",
+        groups,
+        ["-drive", f"file={protected},if=floppy,index=1,format=raw,readonly=on"],
+    )
     passed = judge("freedos", groups, files)
     files = run_freedos_boot(exe, image, work / "empty", EMPTY_B, ["-drive", "if=floppy,index=1"])
     return judge("freedos, B: empty", EMPTY_B, files) and passed
@@ -187,7 +214,10 @@ def main() -> int:
         work = Path(temp)
         (work / "d").mkdir()
         (work / "f").mkdir()
-        results = [run_dosbox(args.exe, work / "d"), run_freedos(args.exe, args.freedos_image, work / "f")]
+        results = [
+            run_dosbox(args.exe, work / "d"),
+            run_freedos(args.exe, args.freedos_image, work / "f"),
+        ]
     ran = [r for r in results if r is not None]
     if not ran:
         return 77

@@ -20,8 +20,17 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "file_outcomes.txt"
 DEFAULT_FREEDOS = HERE.parents[2] / "shared/dos/freedos722.img"
-DOWN_FILES = ["A01.ZIP", "ABCD.ZIP", "B2.ZIP", "README", "U401.ZIP", "VORNI", "VORNI040.EXE",
-              "VORNIVRS.TMP", "X.Z"]
+DOWN_FILES = [
+    "A01.ZIP",
+    "ABCD.ZIP",
+    "B2.ZIP",
+    "README",
+    "U401.ZIP",
+    "VORNI",
+    "VORNI040.EXE",
+    "VORNIVRS.TMP",
+    "X.Z",
+]
 # Keyboard-controller reset: with -no-reboot it ends qemu.
 RESET_COM = bytes.fromhex("e464a80275fab0fee664ebfe")
 
@@ -53,16 +62,35 @@ def run_freedos(exe: Path, image: Path, work: Path) -> bytes:
     mtools("mattrib", "-i", str(boot), "+h", "::/P/HID.DAT")
     put(boot, work, "/FILEOUTC.EXE", exe.read_bytes())
     put(boot, work, "/RESET.COM", RESET_COM)
-    put(boot, work, "/AUTOEXEC.BAT",
-        b"@echo off\r\nA:\\FILEOUTC > A:\\OUT.TXT\r\nA:\\RESET.COM\r\n")
+    put(
+        boot, work, "/AUTOEXEC.BAT", b"@echo off\r\nA:\\FILEOUTC > A:\\OUT.TXT\r\nA:\\RESET.COM\r\n"
+    )
     try:
         subprocess.run(
-            ["qemu-system-i386", "-m", "16",
-             "-drive", f"file={boot},if=floppy,index=0,format=raw",
-             "-drive", f"file={second},if=floppy,index=1,format=raw",
-             "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
-             "-parallel", "none", "-monitor", "none"],
-            timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [
+                "qemu-system-i386",
+                "-m",
+                "16",
+                "-drive",
+                f"file={boot},if=floppy,index=0,format=raw",
+                "-drive",
+                f"file={second},if=floppy,index=1,format=raw",
+                "-boot",
+                "a",
+                "-display",
+                "none",
+                "-no-reboot",
+                "-serial",
+                "none",
+                "-parallel",
+                "none",
+                "-monitor",
+                "none",
+            ],
+            timeout=120,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
     except subprocess.TimeoutExpired:
         print("FreeDOS did not end within 120 s")
     try:
@@ -97,9 +125,14 @@ def main() -> int:
         print(f"PASS  FreeDOS answers as {EXPECTED.name} says")
         return 0
     print(f"FAIL  FreeDOS answers differently from {EXPECTED.name}:")
-    sys.stdout.writelines(difflib.unified_diff(
-        expected.decode("latin-1").splitlines(True), answers.decode("latin-1").splitlines(True),
-        "expected", "FreeDOS"))
+    sys.stdout.writelines(
+        difflib.unified_diff(
+            expected.decode("latin-1").splitlines(True),
+            answers.decode("latin-1").splitlines(True),
+            "expected",
+            "FreeDOS",
+        )
+    )
     return 1
 
 

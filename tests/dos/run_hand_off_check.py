@@ -36,8 +36,14 @@ def run(work: Path, main_program: bytes, tail: str) -> int | None:
     shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
     shutil.copy(build / "CMDPROBE.EXE", c / "CMDPROBE.EXE")
     (c / "SUITE" / "TOVRIKAN.EXE").write_bytes(main_program)
-    batch = ["@echo off", "set COMSPEC=C:\\CMDPROBE.EXE", "set PROBE_COMSPEC=Z:\\COMMAND.COM",
-             "set PROBE_EXIT=7", "cd \\SUITE", f"VORNI040{tail} > D:\\OUT.TXT"]
+    batch = [
+        "@echo off",
+        "set COMSPEC=C:\\CMDPROBE.EXE",
+        "set PROBE_COMSPEC=Z:\\COMMAND.COM",
+        "set PROBE_EXIT=7",
+        "cd \\SUITE",
+        f"VORNI040{tail} > D:\\OUT.TXT",
+    ]
     batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
@@ -45,10 +51,16 @@ def run(work: Path, main_program: bytes, tail: str) -> int | None:
     (d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
     (work / "dosbox.conf").write_text(
         "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n"
-        f'mount c "{c}"\nmount d "{d}"\nc:\ncall d:\\run.bat\nexit\n')
+        f'mount c "{c}"\nmount d "{d}"\nc:\ncall d:\\run.bat\nexit\n'
+    )
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    subprocess.run(["dosbox", "-conf", str(work / "dosbox.conf")], env=env, timeout=120,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        ["dosbox", "-conf", str(work / "dosbox.conf")],
+        env=env,
+        timeout=120,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     try:
         return int((d / "EXIT.TXT").read_text().strip())
     except (OSError, ValueError):
@@ -56,8 +68,11 @@ def run(work: Path, main_program: bytes, tail: str) -> int | None:
 
 
 def fcb(drive: int, name: str, extension: str) -> str:
-    return (bytes([drive]) + name.ljust(8).encode() + extension.ljust(3).encode()
-            + bytes(4)).hex().upper()
+    return (
+        (bytes([drive]) + name.ljust(8).encode() + extension.ljust(3).encode() + bytes(4))
+        .hex()
+        .upper()
+    )
 
 
 def main() -> int:
@@ -69,12 +84,18 @@ def main() -> int:
         code = run(work, (build / "MAINPROB.EXE").read_bytes(), " Q:x.txt C:y.dat /z")
         check(code == 7, f"exit code of the main program passed through: {code}")
         tails = re.findall(rb"tail=\[(.*)\]", (work / "c" / "CMDPROBE.TXT").read_bytes())
-        check(tails == [b"/C copy C:\\SUITE\\_tmp\\morvak02.exe C:\\SUITE",
-                        b"/C copy C:\\SUITE\\_tmp\\morvak02.obj C:\\SUITE",
-                        b"/C del C:\\SUITE\\_tmp\\morvak02.exe",
-                        b"/C del C:\\SUITE\\_tmp\\morvak02.obj",
-                        b"/C del C:\\DOWN\\???.zip",
-                        b"/C del vorni*.*"], f"the interpreter's tails: {tails}")
+        check(
+            tails
+            == [
+                b"/C copy C:\\SUITE\\_tmp\\morvak02.exe C:\\SUITE",
+                b"/C copy C:\\SUITE\\_tmp\\morvak02.obj C:\\SUITE",
+                b"/C del C:\\SUITE\\_tmp\\morvak02.exe",
+                b"/C del C:\\SUITE\\_tmp\\morvak02.obj",
+                b"/C del C:\\DOWN\\???.zip",
+                b"/C del vorni*.*",
+            ],
+            f"the interpreter's tails: {tails}",
+        )
         found = (work / "c" / "MAINPROB.TXT").read_text(errors="replace").splitlines()
         expected = [
             "tail=[ Q:x.txt C:y.dat /z]",
@@ -89,8 +110,16 @@ def main() -> int:
             check(line in found, f"the main program's record holds {line!r}: {found}")
 
         work = Path(scratch) / "image"
-        subprocess.run([sys.executable, str(REPO / "tests/dos/make_stand_in.py"), "image",
-                                "43", str(Path(scratch) / "IMAGE.COM")], check=True)
+        subprocess.run(
+            [
+                sys.executable,
+                str(REPO / "tests/dos/make_stand_in.py"),
+                "image",
+                "43",
+                str(Path(scratch) / "IMAGE.COM"),
+            ],
+            check=True,
+        )
         code = run(work, (Path(scratch) / "IMAGE.COM").read_bytes(), "")
         check(code == 43, f"a memory image reads its exit code at 010Ah: {code}")
     for failure in failures:

@@ -70,7 +70,9 @@ HEADER_PARAGRAPHS = 2
 class Kind:
     def __init__(self, letter: str, lowest: int, highest: int, unit: str, well_below: int | None):
         self.letter, self.lowest, self.highest, self.unit = letter, lowest, highest, unit
-        self.well_below = well_below  # the size checked to run through the hand-off, below the boundary
+        self.well_below = (
+            well_below  # the size checked to run through the hand-off, below the boundary
+        )
 
     def file_name(self, size: int) -> str:
         return f"{self.letter}{size:04X}.{'COM' if self.letter == 'I' else 'EXE'}"
@@ -120,10 +122,19 @@ class Machine:
         (d / LEAVE_NAME).write_bytes(self.leave)
         for name, program in candidates.items():
             (d / name).write_bytes(program)
-        subprocess.run([sys.executable, str(HERE / "make_stand_in.py"), "exe", "0", str(c / "NOOP.EXE")],
-                       check=True)
-        batch = ["@echo off", "C:", "cd \\SUITE", "set SHELL=%COMSPEC%", f"D:\\{LEAVE_NAME}", *lines,
-                 "echo done>D:\\EXIT.TXT"]
+        subprocess.run(
+            [sys.executable, str(HERE / "make_stand_in.py"), "exe", "0", str(c / "NOOP.EXE")],
+            check=True,
+        )
+        batch = [
+            "@echo off",
+            "C:",
+            "cd \\SUITE",
+            "set SHELL=%COMSPEC%",
+            f"D:\\{LEAVE_NAME}",
+            *lines,
+            "echo done>D:\\EXIT.TXT",
+        ]
         (d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode("ascii"))
         setup = SimpleNamespace(env={}, dos_version=None, read_only=[], memory_paragraphs=BLOCK)
         problem, log = self.engine.play_drives(setup, c, d, work, TIMEOUT_S)
@@ -139,8 +150,10 @@ class Machine:
                 candidates[KINDS[name].file_name(size)] = KINDS[name].program(self.code, size)
                 lines.append(f"D:\\{KINDS[name].file_name(size)}")
         d = self.play(candidates, lines)
-        return {name: {s for s in kind_sizes if host_file(d, KINDS[name].marker(s)).exists()}
-                for name, kind_sizes in sizes.items()}
+        return {
+            name: {s for s in kind_sizes if host_file(d, KINDS[name].marker(s)).exists()}
+            for name, kind_sizes in sizes.items()
+        }
 
     def handed_off(self, checks: list[tuple[str, int]]) -> list[str]:
         """What each (kind, size) does as the main program of an upgrade:
@@ -151,11 +164,21 @@ class Machine:
             candidates[kind.file_name(size)] = kind.program(self.code, size)
             # The upgrade's commands run nothing. FreeCOM reads its own texts
             # from the file COMSPEC names, so COPY comes before the change.
-            lines += [f"copy D:\\{kind.file_name(size)} C:\\SUITE\\TOVRIKAN.EXE",
-                      "set COMSPEC=C:\\NOOP.EXE", "VORNI040",
-                      f"if errorlevel 9 goto other{n}", f"if errorlevel 8 goto eight{n}",
-                      f"goto other{n}", f":eight{n}", f"echo 8>D:\\V{n}.TXT", f"goto next{n}",
-                      f":other{n}", f"echo other>D:\\V{n}.TXT", f":next{n}", "set COMSPEC=%SHELL%"]
+            lines += [
+                f"copy D:\\{kind.file_name(size)} C:\\SUITE\\TOVRIKAN.EXE",
+                "set COMSPEC=C:\\NOOP.EXE",
+                "VORNI040",
+                f"if errorlevel 9 goto other{n}",
+                f"if errorlevel 8 goto eight{n}",
+                f"goto other{n}",
+                f":eight{n}",
+                f"echo 8>D:\\V{n}.TXT",
+                f"goto next{n}",
+                f":other{n}",
+                f"echo other>D:\\V{n}.TXT",
+                f":next{n}",
+                "set COMSPEC=%SHELL%",
+            ]
         d = self.play(candidates, lines)
         outcomes = []
         for n, (name, size) in enumerate(checks):
@@ -187,10 +210,14 @@ def boundaries(machine: Machine) -> dict[str, int]:
             runs = [s for s in points if s in ran[name]]
             fails = [s for s in points if s not in ran[name]]
             if first and (lo not in runs or hi not in fails):
-                raise RuntimeError(f"{name}: a direct start of {lo} should run and of {hi} should not;"
-                                   f" ran {sorted(runs)}")
+                raise RuntimeError(
+                    f"{name}: a direct start of {lo} should run and of {hi} should not;"
+                    f" ran {sorted(runs)}"
+                )
             if runs and fails and max(runs) > min(fails):
-                raise RuntimeError(f"{name}: direct starts ran {sorted(runs)} but not {sorted(fails)}")
+                raise RuntimeError(
+                    f"{name}: direct starts ran {sorted(runs)} but not {sorted(fails)}"
+                )
             known[name] = (max([lo, *runs]), min([hi, *fails]))
         first = False
     return {name: lo for name, (lo, hi) in known.items()}
@@ -224,8 +251,10 @@ def check(name: str, build: Path, keep: Path | None) -> int:
         at, above = outcomes[(kind_name, largest)], outcomes[(kind_name, largest + 1)]
         wanted_at = {"runs"} if kind.well_below is None else {"runs", "exit 8"}
         good = at in wanted_at and above == "exit 8"
-        line = (f"{kind_name}: a direct start runs up to {largest:#x} {kind.unit};"
-                f" through the hand-off {largest:#x} {at}, {largest + 1:#x} {above}")
+        line = (
+            f"{kind_name}: a direct start runs up to {largest:#x} {kind.unit};"
+            f" through the hand-off {largest:#x} {at}, {largest + 1:#x} {above}"
+        )
         if kind.well_below:
             below = outcomes[(kind_name, largest - kind.well_below)]
             good = good and below == "runs"

@@ -41,12 +41,39 @@ ESC = "01"
 # The keys each engine is asked to type while the probe watches, in the
 # engine's own key names.
 WATCHED = {
-    "dosbox": ["ctrl+Pause", "Pause", "ctrl+Scroll_Lock", "ctrl+KP_Multiply", "ctrl+Num_Lock",
-               "Insert", "Caps_Lock", "Num_Lock", "Scroll_Lock", "Alt_L", "Alt_R", "Control_R",
-               "Shift_L", "a"],
-    "freedos": ["ctrl-pause", "pause", "ctrl-scroll_lock", "ctrl-kp_multiply", "ctrl-print",
-                "ctrl-num_lock", "insert", "caps_lock", "num_lock", "scroll_lock", "alt",
-                "alt_r", "ctrl_r", "shift", "a"],
+    "dosbox": [
+        "ctrl+Pause",
+        "Pause",
+        "ctrl+Scroll_Lock",
+        "ctrl+KP_Multiply",
+        "ctrl+Num_Lock",
+        "Insert",
+        "Caps_Lock",
+        "Num_Lock",
+        "Scroll_Lock",
+        "Alt_L",
+        "Alt_R",
+        "Control_R",
+        "Shift_L",
+        "a",
+    ],
+    "freedos": [
+        "ctrl-pause",
+        "pause",
+        "ctrl-scroll_lock",
+        "ctrl-kp_multiply",
+        "ctrl-print",
+        "ctrl-num_lock",
+        "insert",
+        "caps_lock",
+        "num_lock",
+        "scroll_lock",
+        "alt",
+        "alt_r",
+        "ctrl_r",
+        "shift",
+        "a",
+    ],
 }
 ESCAPE_KEY = {"dosbox": "Escape", "freedos": "esc"}
 QUIT_KEY = "q"
@@ -80,10 +107,25 @@ class DosboxMachine:
         shutil.copy(exe, self.drive / "KEYPROBE.EXE")
         (self.drive / "RUN.BAT").write_bytes(run_bat().encode("ascii"))
         self.conf = work / "dosbox.conf"
-        self.conf.write_text("\n".join([
-            "[sdl]", "fullscreen=false", "output=surface",
-            "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
-            "[autoexec]", f"mount c {self.drive}", "c:", "CALL RUN.BAT", "exit", ""]))
+        self.conf.write_text(
+            "\n".join(
+                [
+                    "[sdl]",
+                    "fullscreen=false",
+                    "output=surface",
+                    "[mixer]",
+                    "nosound=true",
+                    "[speaker]",
+                    "pcspeaker=false",
+                    "[autoexec]",
+                    f"mount c {self.drive}",
+                    "c:",
+                    "CALL RUN.BAT",
+                    "exit",
+                    "",
+                ]
+            )
+        )
         self.xvfb = self.dosbox = None
 
     @staticmethod
@@ -115,8 +157,11 @@ class DosboxMachine:
         return (self.drive / f"KEYREADY.{mode}").exists()
 
     def type(self, keys):
-        subprocess.run(["xdotool", "windowfocus", self.window, "key", "--delay", "40", *keys],
-                       env=self.screen.env, check=True)
+        subprocess.run(
+            ["xdotool", "windowfocus", self.window, "key", "--delay", "40", *keys],
+            env=self.screen.env,
+            check=True,
+        )
 
     def type_carriers(self):
         self.type(["x"] * 8)
@@ -152,13 +197,31 @@ class FreedosMachine:
         fat_disk.make_disk(disk_d, self.drive, engine_freedos.DISK_CYLINDERS)
         self.monitor_path = self.work / "monitor.sock"
         self.qemu = subprocess.Popen(
-            [engine_freedos.QEMU, "-m", str(engine_freedos.MEMORY_MB),
-             "-drive", f"file={floppy},format=raw,if=floppy,index=0",
-             "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-             "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-             "-boot", "a", "-display", "none", "-no-reboot", "-serial", "none",
-             "-parallel", "none", "-monitor", f"unix:{self.monitor_path},server,nowait"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [
+                engine_freedos.QEMU,
+                "-m",
+                str(engine_freedos.MEMORY_MB),
+                "-drive",
+                f"file={floppy},format=raw,if=floppy,index=0",
+                "-drive",
+                f"file={disk_c},format=raw,if=ide,index=0,media=disk",
+                "-drive",
+                f"file={disk_d},format=raw,if=ide,index=1,media=disk",
+                "-boot",
+                "a",
+                "-display",
+                "none",
+                "-no-reboot",
+                "-serial",
+                "none",
+                "-parallel",
+                "none",
+                "-monitor",
+                f"unix:{self.monitor_path},server,nowait",
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         wait_for(self.monitor_path.exists, 20, "qemu's monitor")
         self.monitor = socket.socket(socket.AF_UNIX)
         self.monitor.connect(str(self.monitor_path))
@@ -280,9 +343,14 @@ def main() -> int:
         print(f"PASS  {args.engine} answers as {expected_file.name} says")
         return 0
     print(f"FAIL  {args.engine} answers differently from {expected_file.name}:")
-    sys.stdout.writelines(difflib.unified_diff(
-        expected.decode().splitlines(True), answers.decode().splitlines(True),
-        "recorded", args.engine))
+    sys.stdout.writelines(
+        difflib.unified_diff(
+            expected.decode().splitlines(True),
+            answers.decode().splitlines(True),
+            "recorded",
+            args.engine,
+        )
+    )
     return 1
 
 

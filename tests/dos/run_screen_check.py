@@ -13,8 +13,7 @@ import tempfile
 from pathlib import Path
 
 LADDER = [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(10, -1, -1)]
-LABELS = [line for n in range(10, -1, -1)
-          for line in (f":E{n}", f"ECHO {n}> EXIT.TXT", "GOTO END")]
+LABELS = [line for n in range(10, -1, -1) for line in (f":E{n}", f"ECHO {n}> EXIT.TXT", "GOTO END")]
 
 
 def main():
@@ -27,17 +26,41 @@ def main():
         drive = work / "c"
         drive.mkdir()
         shutil.copy(exe, drive / "SCRCHECK.EXE")
-        (drive / "RUN.BAT").write_bytes("\r\n".join(
-            ["@ECHO OFF", "SCRCHECK.EXE"] + LADDER + LABELS + [":END", ""]).encode("ascii"))
+        (drive / "RUN.BAT").write_bytes(
+            "\r\n".join(["@ECHO OFF", "SCRCHECK.EXE"] + LADDER + LABELS + [":END", ""]).encode(
+                "ascii"
+            )
+        )
         conf = work / "dosbox.conf"
-        conf.write_text("\n".join(["[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
-                                   "[autoexec]", f"mount c {drive}", "c:", "CALL RUN.BAT",
-                                   "exit", ""]))
+        conf.write_text(
+            "\n".join(
+                [
+                    "[mixer]",
+                    "nosound=true",
+                    "[speaker]",
+                    "pcspeaker=false",
+                    "[autoexec]",
+                    f"mount c {drive}",
+                    "c:",
+                    "CALL RUN.BAT",
+                    "exit",
+                    "",
+                ]
+            )
+        )
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        subprocess.run(["dosbox", "-conf", str(conf)], env=env, timeout=120,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        report = (drive / "SCREEN.TXT").read_text(errors="replace") \
-            if (drive / "SCREEN.TXT").exists() else "(no SCREEN.TXT)\n"
+        subprocess.run(
+            ["dosbox", "-conf", str(conf)],
+            env=env,
+            timeout=120,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        report = (
+            (drive / "SCREEN.TXT").read_text(errors="replace")
+            if (drive / "SCREEN.TXT").exists()
+            else "(no SCREEN.TXT)\n"
+        )
         code = (drive / "EXIT.TXT").read_text().strip() if (drive / "EXIT.TXT").exists() else "?"
         print(report, end="")
         print(f"exit code {code}")

@@ -122,14 +122,23 @@ def batch(tails: list[str], long_path: bool, lines: list[str]) -> str:
     for n, tail in enumerate(tails):
         text += [f"set PROBE_LOG=D:\\M{n:02d}.TXT", f"TOVRIKAN{tail}", *RESTAGE, f"VORNI040{tail}"]
     if long_path:
-        text += ["cd \\", "set PROBE_LOG=D:\\LONG.TXT", f"{LONG_BASE}TOVRIKAN", "C:\\VORNI040",
-                 "set PROBE_LOG=D:\\APART.TXT", f"{LONG_BASE}TOVRIKAN {LONG_BASE}TOVRIKAN.EXE",
-                 f"C:\\HANDOFF {LONG_BASE}TOVRIKAN.EXE"]
+        text += [
+            "cd \\",
+            "set PROBE_LOG=D:\\LONG.TXT",
+            f"{LONG_BASE}TOVRIKAN",
+            "C:\\VORNI040",
+            "set PROBE_LOG=D:\\APART.TXT",
+            f"{LONG_BASE}TOVRIKAN {LONG_BASE}TOVRIKAN.EXE",
+            f"C:\\HANDOFF {LONG_BASE}TOVRIKAN.EXE",
+        ]
     text += ["set PROBE_COMSPEC=C:\\NOOP.EXE", "set COMSPEC=C:\\CMDPROBE.EXE"]
     for n, line in enumerate(lines):
         words = line.partition(" ")[2]
-        text += [f"set PROBE_LOG=D:\\C{n:02d}.TXT", "C:\\CMDPROBE.EXE" + (" " + words if words else ""),
-                 f"C:\\CMDLINES.EXE {line}"]
+        text += [
+            f"set PROBE_LOG=D:\\C{n:02d}.TXT",
+            "C:\\CMDPROBE.EXE" + (" " + words if words else ""),
+            f"C:\\CMDLINES.EXE {line}",
+        ]
     text += ["set PROBE_LOG=", "echo done>D:\\EXIT.TXT"]
     return "\r\n".join(text) + "\r\n"
 
@@ -154,8 +163,8 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
         return SKIPPED
     undefined = UNDEFINED.get(name)
     defined_tails = [t for t in TAILS if not (undefined and undefined.search(t))]
-    defined_lines = [l for l in LINES if not (undefined and undefined.search(l))]
-    tails = defined_tails[half - 1::2]
+    defined_lines = [line for line in LINES if not (undefined and undefined.search(line))]
+    tails = defined_tails[half - 1 :: 2]
     long_path = half == 2
     lines = defined_lines if half == 1 else []
     with tempfile.TemporaryDirectory(prefix="vorni-starts-") as scratch:
@@ -176,8 +185,16 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
         (long_base / "PATH.DAT").unlink()
         (c / "PATH.DAT").write_bytes(LONG_BASE.encode("ascii") + b"\r\n")
         shutil.copy(build / "VORNI040.EXE", c / "VORNI040.EXE")
-        subprocess.run([sys.executable, str(REPO / "tests/dos/make_stand_in.py"), "exe", "0",
-                        str(c / "NOOP.EXE")], check=True)
+        subprocess.run(
+            [
+                sys.executable,
+                str(REPO / "tests/dos/make_stand_in.py"),
+                "exe",
+                "0",
+                str(c / "NOOP.EXE"),
+            ],
+            check=True,
+        )
         (d / "RUN.BAT").write_bytes(batch(tails, long_path, lines).encode("ascii"))
         setup = SimpleNamespace(env={"PROBE_MACHINE": "1"}, dos_version=None, read_only=[])
         problem, log = engine.play_drives(setup, c, d, work, TIMEOUT_S)
@@ -200,25 +217,30 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
         # HANDOFF.EXE's tail is the main program's path, a word whose second
         # block DOSBox 0.74 and FreeCOM parse from its middle (see the README).
         for log_name, what, left_out in (
-                ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
-                ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS))[
-                    :2 if long_path else 0]:
+            ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
+            ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS),
+        )[: 2 if long_path else 0]:
             found = records(host_file(d, log_name), "VORNI-STAND-IN:MAINPROB")
             if len(found) != 2:
                 print(f"FAIL  main program {what}: {len(found)} of 2 records")
                 failures += 1
                 continue
-            kept = [[l for l in r if not l.startswith(left_out)] for r in found]
+            kept = [[line for line in r if not line.startswith(left_out)] for r in found]
             lines_differing = differences(*kept)
-            sizes = [[l for l in r if l.startswith(("free=", "environment_paragraphs="))] for r in found]
-            print(f"{'FAIL' if lines_differing else 'PASS'}  main program {what}:"
-                  f" direct {' '.join(sizes[0])}, hand-off {' '.join(sizes[1])}")
+            sizes = [
+                [line for line in r if line.startswith(("free=", "environment_paragraphs="))]
+                for r in found
+            ]
+            print(
+                f"{'FAIL' if lines_differing else 'PASS'}  main program {what}:"
+                f" direct {' '.join(sizes[0])}, hand-off {' '.join(sizes[1])}"
+            )
             for line in lines_differing:
                 print(f"      {line}")
             failures += bool(lines_differing)
         for n, line in enumerate(lines):
             found = records(host_file(d, f"C{n:02d}.TXT"), "tail=[")
-            blocks = [[l for l in r if l.startswith(("fcb1=", "fcb2=", "ax="))] for r in found]
+            blocks = [[text for text in r if text.startswith(BLOCK_KEYS)] for r in found]
             if len(blocks) != 2:
                 print(f"FAIL  command {line!r}: {len(blocks)} of 2 records")
                 failures += 1
@@ -230,8 +252,10 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
             failures += bool(lines_differing)
         skipped = len(TAILS) - len(defined_tails) + len(LINES) - len(defined_lines)
         if skipped and half == 1:
-            print(f"      {skipped} tails and lines naming a drive this engine lacks were left out:"
-                  " its interpreter gives no defined blocks for them")
+            print(
+                f"      {skipped} tails and lines naming a drive this engine lacks were left out:"
+                " its interpreter gives no defined blocks for them"
+            )
         print(f"{name}: {failures} differences")
         return 1 if failures else 0
 

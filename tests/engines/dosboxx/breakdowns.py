@@ -65,7 +65,11 @@ def play(engine, probe: bytes, case: tuple[str, str], scratch: Path) -> str:
     (c / "A.DAT").write_bytes(b"copied by the command interpreter\r\n")
     (d / "RUN.BAT").write_bytes(batch(line))
     conf = work / "dosboxx.conf"
-    conf.write_text(engine_dosboxx.CONF_HEAD + extra_conf + "[autoexec]\nmount c c\nmount d d\ncall D:\\RUN.BAT\n")
+    conf.write_text(
+        engine_dosboxx.CONF_HEAD
+        + extra_conf
+        + "[autoexec]\nmount c c\nmount d d\ncall D:\\RUN.BAT\n"
+    )
     status, output = engine.play(conf, c, d, work, TIMEOUT_S)
     shutil.rmtree(work)
     if status == 0:
@@ -93,8 +97,11 @@ def main() -> int:
     random.shuffle(order)
     with tempfile.TemporaryDirectory(prefix="vorni-breakdowns-") as scratch:
         with ThreadPoolExecutor(at_once) as pool:
-            outcomes = list(pool.map(lambda case: (case, play(engine, probe, case, Path(scratch))), order))
-    print(f"{runs} runs per case, each playing its line {LINES_PER_RUN} times, {at_once} runs at a time")
+            outcomes = list(
+                pool.map(lambda case: (case, play(engine, probe, case, Path(scratch))), order)
+            )
+    print(f"{runs} runs per case, each playing its line {LINES_PER_RUN} times,", end=" ")
+    print(f"{at_once} runs at a time")
     for case in CASES:
         found = collections.Counter(where for played, where in outcomes if played == case and where)
         line, extra_conf = case

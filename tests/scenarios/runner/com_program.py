@@ -13,9 +13,26 @@ def assemble_com(source: Path, scratch: Path, symbols: dict | None = None) -> by
     are defined for the assembler (--defsym NAME=VALUE)."""
     obj, com = scratch / (source.stem + ".o"), scratch / (source.stem + ".com")
     defines = [f"--defsym={name}={value}" for name, value in (symbols or {}).items()]
-    subprocess.run(["as", "--32", *defines, "-o", str(obj), str(source)], check=True, capture_output=True)
-    subprocess.run(["ld", "-m", "elf_i386", "-Ttext=0x100", "--oformat", "binary", "-e", "_start",
-                    "-o", str(com), str(obj)], check=True, capture_output=True)
+    subprocess.run(
+        ["as", "--32", *defines, "-o", str(obj), str(source)], check=True, capture_output=True
+    )
+    subprocess.run(
+        [
+            "ld",
+            "-m",
+            "elf_i386",
+            "-Ttext=0x100",
+            "--oformat",
+            "binary",
+            "-e",
+            "_start",
+            "-o",
+            str(com),
+            str(obj),
+        ],
+        check=True,
+        capture_output=True,
+    )
     return com.read_bytes()
 
 

@@ -97,7 +97,9 @@ class Tree:
         for name in self.removed:
             path = _existing(destination, name)
             if path is None:
-                raise TreeError(f"{name} is removed, but the tree it is removed from has no such entry")
+                raise TreeError(
+                    f"{name} is removed, but the tree it is removed from has no such entry"
+                )
             _remove(path)
         if self.overlay:
             lay_over(self.overlay, destination)

@@ -55,7 +55,9 @@ class DosboxEngine(RealProgramEngine):
         super().__init__(dos_exe)
         self.fixed_cycles = fixed_cycles
 
-    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+    def run(
+        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
         place_helpers(scenario, drive_d)
         problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
@@ -68,7 +70,9 @@ class DosboxEngine(RealProgramEngine):
         version of setup (a scenario or the like) on the host directories
         themselves. Returns why it failed (None when it ran) and its log."""
         conf = work / "dosbox.conf"
-        conf.write_text(CONF_HEAD + cpu_section(self.fixed_cycles) + autoexec(setup, drive_c, drive_d))
+        conf.write_text(
+            CONF_HEAD + cpu_section(self.fixed_cycles) + autoexec(setup, drive_c, drive_d)
+        )
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         process = subprocess.Popen(
             [self.dosbox, "-conf", str(conf)],
@@ -85,6 +89,7 @@ class DosboxEngine(RealProgramEngine):
             output, _ = process.communicate()
             return f"DOSBox did not end within {timeout_s:g} s", output.decode(errors="replace")
         return None, output.decode(errors="replace")
+
 
 def autoexec(scenario, drive_c: Path, drive_d: Path) -> str:
     lines = ["[autoexec]", f'mount c "{drive_c}"', f'mount d "{drive_d}"']

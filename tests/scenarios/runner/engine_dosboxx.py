@@ -23,7 +23,9 @@ ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
 # the error and the emulator's functions on the call stack (see run.js).
 EMULATOR_BROKE = 3
 ATTEMPTS = 8
-BREAKDOWN_LINES = re.compile(r"^run\.js: the emulator broke down: (.*)\nrun\.js: in (.*)$", re.MULTILINE)
+BREAKDOWN_LINES = re.compile(
+    r"^run\.js: the emulator broke down: (.*)\nrun\.js: in (.*)$", re.MULTILINE
+)
 
 
 # The one breakdown of this DOSBox-X build that is played again: its error
@@ -40,7 +42,10 @@ BREAKDOWN_LINES = re.compile(r"^run\.js: the emulator broke down: (.*)\nrun\.js:
 # interpreter that VORNI040 starts, DOSBox-X's own COMMAND /C COPY from the
 # batch file, a probe that writes one line and ends (breakdowns.py in
 # tests/engines/dosboxx measures them).
-CLOSING_AT_END = ("null function or function signature mismatch", ("DOS_CloseFile", "DOS_Terminate"))
+CLOSING_AT_END = (
+    "null function or function signature mismatch",
+    ("DOS_CloseFile", "DOS_Terminate"),
+)
 
 
 def known_breakdown(output: str) -> bool:
@@ -79,10 +84,14 @@ class DosboxXEngine(RealProgramEngine):
     def problem(self) -> str | None:
         problem = super().problem()
         if not problem and not (ENGINE_DIR / "node_modules" / "emulators").is_dir():
-            problem = f"the emulators package is not installed in {ENGINE_DIR}: run tools/ensure-npm.sh"
+            problem = (
+                f"the emulators package is not installed in {ENGINE_DIR}: run tools/ensure-npm.sh"
+            )
         return problem
 
-    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+    def run(
+        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
         place_helpers(scenario, drive_d)
         problem, log, replays = self.play_replaying(scenario, drive_c, drive_d, work, timeout_s)
@@ -115,8 +124,10 @@ class DosboxXEngine(RealProgramEngine):
             known = status == EMULATOR_BROKE and known_breakdown(output)
             if not known:
                 break
-            log += (f"(DOSBox-X broke down closing a written file as a process ended:"
-                    f" attempt {attempt} of {ATTEMPTS})\n")
+            log += (
+                f"(DOSBox-X broke down closing a written file as a process ended:"
+                f" attempt {attempt} of {ATTEMPTS})\n"
+            )
             for drive in (drive_c, drive_d):
                 shutil.rmtree(drive)
                 shutil.copytree(before / drive.name, drive)
@@ -134,7 +145,14 @@ class DosboxXEngine(RealProgramEngine):
     def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """One run of run.js: its status (None when it timed out) and output."""
         process = subprocess.Popen(
-            [self.node, str(ENGINE_DIR / "run.js"), str(conf), str(drive_c), str(drive_d), EXIT_FILE],
+            [
+                self.node,
+                str(ENGINE_DIR / "run.js"),
+                str(conf),
+                str(drive_c),
+                str(drive_d),
+                EXIT_FILE,
+            ],
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
             cwd=work,

@@ -83,11 +83,15 @@ class FreedosEngine(RealProgramEngine):
 
     def skip_reason(self) -> str | None:
         if not self.image.is_file():
-            return f"no FreeDOS boot floppy at {self.image} (set FREEDOS_IMG to play the scenarios on FreeDOS)"
+            return (
+                f"no FreeDOS boot floppy at {self.image}"
+                " (set FREEDOS_IMG to play the scenarios on FreeDOS)"
+            )
         return None
 
-
-    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+    def run(
+        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> EngineRun:
         (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))
         place_helpers(scenario, drive_d)
         problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
@@ -116,20 +120,41 @@ class FreedosEngine(RealProgramEngine):
         except fat_disk.DiskError as error:
             return f"could not build the disks: {error}", ""
         command = [
-            QEMU, "-m", str(MEMORY_MB),
+            QEMU,
+            "-m",
+            str(MEMORY_MB),
             *(["-icount", f"shift={self.icount_shift}"] if self.icount_shift is not None else []),
-            "-drive", f"file={floppy},format=raw,if=floppy,index=0",
-            *(["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"] if drive_b else []),
-            "-drive", f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-            "-drive", f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-            "-boot", "a", "-display", "none", "-no-reboot",
-            "-serial", "none", "-parallel", "none",
-            "-monitor", f"unix:{work / MONITOR_SOCKET},server,nowait",
+            "-drive",
+            f"file={floppy},format=raw,if=floppy,index=0",
+            *(
+                ["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"]
+                if drive_b
+                else []
+            ),
+            "-drive",
+            f"file={disk_c},format=raw,if=ide,index=0,media=disk",
+            "-drive",
+            f"file={disk_d},format=raw,if=ide,index=1,media=disk",
+            "-boot",
+            "a",
+            "-display",
+            "none",
+            "-no-reboot",
+            "-serial",
+            "none",
+            "-parallel",
+            "none",
+            "-monitor",
+            f"unix:{work / MONITOR_SOCKET},server,nowait",
         ]
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=work)
+        process = subprocess.Popen(
+            command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=work
+        )
         prompt_key = getattr(setup, "prompt_key", None)
         if prompt_key:
-            threading.Thread(target=answer_prompts, args=(process, work, prompt_key), daemon=True).start()
+            threading.Thread(
+                target=answer_prompts, args=(process, work, prompt_key), daemon=True
+            ).start()
         try:
             output, _ = process.communicate(timeout=timeout_s)
         except subprocess.TimeoutExpired:
@@ -161,19 +186,23 @@ class FreedosEngine(RealProgramEngine):
         held = getattr(scenario, "memory_held_kb", None)
         if held:
             with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
-                programs[HOLD_NAME] = assemble_com(HELPER_DIR / "hold.s", Path(scratch),
-                                                   {"PARAGRAPHS": held * 1024 // 16})
+                programs[HOLD_NAME] = assemble_com(
+                    HELPER_DIR / "hold.s", Path(scratch), {"PARAGRAPHS": held * 1024 // 16}
+                )
         for name, program in programs.items():
             (floppy.parent / name).write_bytes(program)
         for name in (*files, *programs):
-            fat_disk.mtools_command(["mcopy", "-o", "-i", str(floppy), str(floppy.parent / name), f"::{name}"])
-
+            fat_disk.mtools_command(
+                ["mcopy", "-o", "-i", str(floppy), str(floppy.parent / name), f"::{name}"]
+            )
 
     def helper_programs(self) -> dict[str, bytes]:
         if not self.helpers:
             with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
-                self.helpers = {name: assemble_com(HELPER_DIR / source, Path(scratch))
-                                for name, source in HELPERS.items()}
+                self.helpers = {
+                    name: assemble_com(HELPER_DIR / source, Path(scratch))
+                    for name, source in HELPERS.items()
+                }
         return self.helpers
 
 

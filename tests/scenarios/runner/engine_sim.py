@@ -24,13 +24,19 @@ class SimEngine:
     def program_bytes(self) -> bytes:
         return PROGRAM_STAND_IN
 
-    def run(self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float) -> EngineRun:
+    def run(
+        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> EngineRun:
         command = [
             str(self.vorni_sim),
-            "--drive", f"C={drive_c}",
-            "--drive", f"D={drive_d}",
-            "--cwd", scenario.cwd,
-            "--stdout-file", "D:\\OUT.TXT",
+            "--drive",
+            f"C={drive_c}",
+            "--drive",
+            f"D={drive_d}",
+            "--cwd",
+            scenario.cwd,
+            "--stdout-file",
+            "D:\\OUT.TXT",
             # The drives are the run's own copies: the runner reads what is left.
             "--write-back",
         ]

@@ -42,22 +42,43 @@ def mtools_command(command: list[str]) -> None:
     """Runs one mtools command on an image; DiskError with its output when it fails."""
     done = subprocess.run(command, capture_output=True, env=MTOOLS_ENVIRONMENT)
     if done.returncode != 0:
-        raise DiskError(f"{' '.join(command)}: {(done.stdout + done.stderr).decode(errors='replace').strip()}")
+        raise DiskError(
+            f"{' '.join(command)}: {(done.stdout + done.stderr).decode(errors='replace').strip()}"
+        )
 
 
 def make_disk(image: Path, tree: Path, cylinders: int) -> None:
     """A disk of the given size whose one partition holds what tree holds."""
     sectors = cylinders * HEADS * SECTORS_PER_TRACK
-    entry = (bytes([0x00]) + _chs(FIRST_SECTOR) + bytes([FAT16_TYPE]) + _chs(sectors - 1)
-             + struct.pack("<II", FIRST_SECTOR, sectors - FIRST_SECTOR))
+    entry = (
+        bytes([0x00])
+        + _chs(FIRST_SECTOR)
+        + bytes([FAT16_TYPE])
+        + _chs(sectors - 1)
+        + struct.pack("<II", FIRST_SECTOR, sectors - FIRST_SECTOR)
+    )
     with open(image, "wb") as disk:
         disk.truncate(sectors * SECTOR_BYTES)
         disk.seek(PARTITION_ENTRY)
         disk.write(entry)
         disk.seek(SECTOR_BYTES - 2)
         disk.write(b"\x55\xaa")
-    mtools_command(["mformat", "-i", _partition(image), "-t", str(cylinders), "-h", str(HEADS),
-             "-s", str(SECTORS_PER_TRACK), "-H", str(FIRST_SECTOR), "::"])
+    mtools_command(
+        [
+            "mformat",
+            "-i",
+            _partition(image),
+            "-t",
+            str(cylinders),
+            "-h",
+            str(HEADS),
+            "-s",
+            str(SECTORS_PER_TRACK),
+            "-H",
+            str(FIRST_SECTOR),
+            "::",
+        ]
+    )
     entries = sorted(str(path) for path in tree.iterdir())
     if entries:
         mtools_command(["mcopy", "-s", "-p", "-m", "-i", _partition(image), *entries, "::"])
@@ -67,8 +88,9 @@ def read_disk(image: Path, tree: Path) -> None:
     """Replaces tree by what the disk's partition holds."""
     shutil.rmtree(tree, ignore_errors=True)
     tree.mkdir(parents=True)
-    listing = subprocess.run(["mdir", "-b", "-i", _partition(image), "::"], capture_output=True,
-                             env=MTOOLS_ENVIRONMENT)
+    listing = subprocess.run(
+        ["mdir", "-b", "-i", _partition(image), "::"], capture_output=True, env=MTOOLS_ENVIRONMENT
+    )
     if not listing.stdout.strip():
         return  # an empty disk: mcopy of "::*" would fail
     mtools_command(["mcopy", "-s", "-n", "-p", "-m", "-i", _partition(image), "::*", str(tree)])
@@ -84,8 +106,9 @@ FILLER_NAME = "FILLER.$$$"
 
 
 def free_bytes(image: Path) -> int:
-    listing = subprocess.run(["mdir", "-i", _partition(image), "::"], capture_output=True,
-                             env=MTOOLS_ENVIRONMENT)
+    listing = subprocess.run(
+        ["mdir", "-i", _partition(image), "::"], capture_output=True, env=MTOOLS_ENVIRONMENT
+    )
     found = re.search(rb"([\d ]+) bytes free", listing.stdout)
     if not found:
         raise DiskError(f"mdir gives no free space for {image}")

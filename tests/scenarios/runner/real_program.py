@@ -13,7 +13,10 @@ class RealProgramEngine:
 
     def problem(self) -> str | None:
         if not self.dos_exe.is_file():
-            return f"{self.dos_exe} is missing: build it first (cmake --preset dos && cmake --build --preset dos)"
+            return (
+                f"{self.dos_exe} is missing: build it first"
+                " (cmake --preset dos && cmake --build --preset dos)"
+            )
         for tool, package in self.tools:
             if not shutil.which(tool):
                 return f"{tool} is not installed (apt-get install {package})"

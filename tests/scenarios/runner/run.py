@@ -28,10 +28,10 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 import drive_tree  # noqa: E402
 import scenario as scenarios  # noqa: E402
-from engine_dosbox import DosboxEngine
-from engine_dosboxx import DosboxXEngine
-from engine_freedos import FreedosEngine
-from engine_sim import SimEngine
+from engine_dosbox import DosboxEngine  # noqa: E402
+from engine_dosboxx import DosboxXEngine  # noqa: E402
+from engine_freedos import FreedosEngine  # noqa: E402
+from engine_sim import SimEngine  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 SCENARIO_ROOT = HERE.parent
@@ -64,7 +64,9 @@ def main() -> int:
         for case in chosen:
             for engine in engines:
                 try:
-                    verdict, details = play(case, engine, work_root / engine.name / case.name, options)
+                    verdict, details = play(
+                        case, engine, work_root / engine.name / case.name, options
+                    )
                 except drive_tree.TreeError as error:
                     print(f"scenario error: {case.name}: {error}")
                     return 2
@@ -81,14 +83,21 @@ def main() -> int:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", help="scenario folders to play (default: all)")
-    parser.add_argument("--engine", action="append", choices=list(ENGINES),
-                        help="engine to play on, may repeat (default: all)")
+    parser.add_argument(
+        "--engine",
+        action="append",
+        choices=list(ENGINES),
+        help="engine to play on, may repeat (default: all)",
+    )
     parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
     parser.add_argument("--dos-exe", default=SOURCE_ROOT / "build/dos/VORNI040.EXE", type=Path)
     parser.add_argument("--timeout", default=60.0, type=float, help="seconds per run")
     parser.add_argument("--keep", metavar="DIR", help="keep each run's drives under DIR")
-    parser.add_argument("--record", metavar="NAME",
-                        help="write NAME's expectation from a run on the simulated PC, for review")
+    parser.add_argument(
+        "--record",
+        metavar="NAME",
+        help="write NAME's expectation from a run on the simulated PC, for review",
+    )
     options = parser.parse_args()
     if options.record and (options.names or options.engine):
         parser.error("--record takes one scenario and plays it on the simulated PC")
@@ -136,7 +145,9 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     if outcome.log.strip():
         failures += ["engine output:"] + ["  " + line for line in outcome.log.strip().splitlines()]
     if not options.keep:
-        failures.append(f"to look at the drives: run.py --engine {engine.name} --keep DIR {case.name}")
+        failures.append(
+            f"to look at the drives: run.py --engine {engine.name} --keep DIR {case.name}"
+        )
     return "FAIL", notes + failures
 
 
@@ -186,7 +197,9 @@ def record(case, options) -> int:
         (case.folder / stdout_name).write_bytes(stdout)
     print(f"recorded {case.name}: expected/, expected_removed {removed}, {stdout_name}")
     if outcome.exit_code != case.exit_code:
-        print(f"the run ended with exit code {outcome.exit_code}; scenario.json says {case.exit_code}")
+        print(
+            f"the run ended with exit code {outcome.exit_code}; scenario.json says {case.exit_code}"
+        )
     return 0
 
 
@@ -199,7 +212,9 @@ def write_removed(scenario_file: Path, removed: list[str]) -> None:
     spec.pop("expected_removed", None)
     if removed:
         spec["expected_removed"] = removed
-    scenario_file.write_text(json.dumps(spec, indent=4, ensure_ascii=False) + "\n", encoding="utf-8")
+    scenario_file.write_text(
+        json.dumps(spec, indent=4, ensure_ascii=False) + "\n", encoding="utf-8"
+    )
 
 
 def location_differences(case, engine, stdout_path: Path, work: Path, options) -> list[str]:
@@ -221,7 +236,8 @@ def location_differences(case, engine, stdout_path: Path, work: Path, options) -
     expected = scenarios.report_locations(sim_stdout.read_bytes()) if sim_stdout.exists() else []
     if found == expected:
         return []
-    return [f"the report names {', '.join(found)}; the simulated PC's names {', '.join(expected) or 'nothing'}"]
+    names = ", ".join(expected) or "nothing"
+    return [f"the report names {', '.join(found)}; the simulated PC's names {names}"]
 
 
 def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:
@@ -231,7 +247,9 @@ def stdout_differences(case, engine_name: str, stdout_path: Path) -> list[str]:
     source, expected = case.expected_stdout(engine_name)
     if actual == expected:
         return []
-    return [f"standard output differs from {source}:"] + scenarios.output_difference(expected, actual).splitlines()
+    return [f"standard output differs from {source}:"] + scenarios.output_difference(
+        expected, actual
+    ).splitlines()
 
 
 if __name__ == "__main__":

@@ -88,7 +88,27 @@ def load(folder: Path) -> Scenario:
         spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
-    known = {"cwd", "exit", "exe", "exe_remains", "env", "dos", "only", "skip", "read_only", "c_free_bytes", "memory_held_kb", "memory_paragraphs", "tail", "write_protected_b", "prompt_key", "in", "expected", "in_removed", "expected_removed"}
+    known = {
+        "cwd",
+        "exit",
+        "exe",
+        "exe_remains",
+        "env",
+        "dos",
+        "only",
+        "skip",
+        "read_only",
+        "c_free_bytes",
+        "memory_held_kb",
+        "memory_paragraphs",
+        "tail",
+        "write_protected_b",
+        "prompt_key",
+        "in",
+        "expected",
+        "in_removed",
+        "expected_removed",
+    }
     unknown = set(spec) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
@@ -117,7 +137,9 @@ def load(folder: Path) -> Scenario:
         c_free_bytes=int(spec["c_free_bytes"]) if "c_free_bytes" in spec else None,
         memory_held_kb=int(spec["memory_held_kb"]) if "memory_held_kb" in spec else None,
         memory_paragraphs=int(spec["memory_paragraphs"]) if "memory_paragraphs" in spec else None,
-        write_protected_b=(folder / spec["write_protected_b"]).resolve() if "write_protected_b" in spec else None,
+        write_protected_b=(folder / spec["write_protected_b"]).resolve()
+        if "write_protected_b" in spec
+        else None,
         prompt_key=spec.get("prompt_key"),
     )
     scenario.input_tree = _tree(folder, spec, "in", None)
@@ -145,7 +167,9 @@ def _tree(folder: Path, spec: dict, which: str, base: drive_tree.Tree | None) ->
         raise ScenarioError(f"{folder.name}: no tree at {overlay} and no base for it")
     for name in tree.removed:
         if _drive_of(name) != "C" or not drive_tree.dos_parts(name):
-            raise ScenarioError(f"{folder.name}: {which}_removed names an entry of drive C: {name!r}")
+            raise ScenarioError(
+                f"{folder.name}: {which}_removed names an entry of drive C: {name!r}"
+            )
     return tree
 
 
@@ -168,8 +192,12 @@ def _generator(folder: Path, which: str):
 def _tail(name: str, text: str) -> str:
     """A command tail a batch file line can give: printable ASCII without the
     shell's redirection and pipe characters, starting with its blank."""
-    if text and (not text.startswith(" ") or any(c in text for c in "<>|%") or not text.isascii()
-                 or not text.isprintable()):
+    if text and (
+        not text.startswith(" ")
+        or any(c in text for c in "<>|%")
+        or not text.isascii()
+        or not text.isprintable()
+    ):
         raise ScenarioError(f"{name}: tail must start with a blank and hold plain ASCII: {text!r}")
     return text
 
@@ -235,6 +263,7 @@ def bytes_difference(want: bytes, got: bytes) -> str:
 def output_difference(want: bytes, got: bytes) -> str:
     """A line diff of two outputs, each line written with its control bytes
     visible (\\r, \\n, \\x1a)."""
+
     def lines(data: bytes) -> list[str]:
         return [repr(line)[2:-1] for line in data.splitlines(keepends=True)]
 

@@ -80,7 +80,8 @@ class Building(unittest.TestCase):
         inner = Tree(base=self.base, removed=["C:\\DOWN\\A01.ZIP"])
         outer = Tree(base=inner, generate=lambda: {"C:\\DOWN\\B02.ZIP": b"b"})
         self.assertEqual(
-            sorted(name for name in outer.snapshot() if name.startswith("DOWN\\")), ["DOWN\\B02.ZIP"]
+            sorted(name for name in outer.snapshot() if name.startswith("DOWN\\")),
+            ["DOWN\\B02.ZIP"],
         )
         self.assertEqual(drive_tree.snapshot(self.base)["DOWN\\A01.ZIP"], b"a")
 

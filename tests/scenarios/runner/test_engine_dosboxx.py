@@ -14,7 +14,8 @@ CLOSING = (
 )
 STARTING_WITH_ANSI = (
     "run.js: the emulator broke down: unreachable\n"
-    "run.js: in device_CON::Write < DOS_Device::Write < DOS_WriteFile < Program::WriteOut < DOS_Shell::Prepare\n"
+    "run.js: in device_CON::Write < DOS_Device::Write < DOS_WriteFile < Program::WriteOut"
+    " < DOS_Shell::Prepare\n"
 )
 
 
@@ -73,7 +74,10 @@ class Replays(unittest.TestCase):
             ([(3, STARTING_WITH_ANSI)], "not known"),
             ([(3, CLOSING), (1, "run.js: Error: no drive c\n")], "status 1"),
             ([(None, "")], "did not end"),
-            ([(3, CLOSING)] * engine_dosboxx.ATTEMPTS, f"each of {engine_dosboxx.ATTEMPTS} attempts"),
+            (
+                [(3, CLOSING)] * engine_dosboxx.ATTEMPTS,
+                f"each of {engine_dosboxx.ATTEMPTS} attempts",
+            ),
         ]
         for outcomes, problem_words in cases:
             with self.subTest(problem=problem_words):

@@ -26,18 +26,31 @@ class DiskRoundTrip(unittest.TestCase):
                 mbr = disk.read(512)
             self.assertEqual(mbr[510:], b"\x55\xaa")
             self.assertEqual(mbr[0x1BE + 4], fat_disk.FAT16_TYPE)
-            self.assertEqual(int.from_bytes(mbr[0x1BE + 8:0x1BE + 12], "little"), fat_disk.FIRST_SECTOR)
+            self.assertEqual(
+                int.from_bytes(mbr[0x1BE + 8 : 0x1BE + 12], "little"), fat_disk.FIRST_SECTOR
+            )
             fat_disk.read_disk(image, back)
-            return {str(p.relative_to(back)).upper(): (None if p.is_dir() else p.read_bytes())
-                    for p in back.rglob("*")}
+            return {
+                str(p.relative_to(back)).upper(): (None if p.is_dir() else p.read_bytes())
+                for p in back.rglob("*")
+            }
 
     def test_files_and_empty_directories_come_back(self):
-        found = self.round_trip({"SUITE/PATH.DAT": b"C:\\SUITE\\\r\n", "SUITE/_DAT/A.DAT": b"\x1a"},
-                                dirs=["SUITE/_TMP", "EMPTY"])
-        self.assertEqual(found, {
-            "SUITE": None, "SUITE/PATH.DAT": b"C:\\SUITE\\\r\n", "SUITE/_DAT": None,
-            "SUITE/_DAT/A.DAT": b"\x1a", "SUITE/_TMP": None, "EMPTY": None,
-        })
+        found = self.round_trip(
+            {"SUITE/PATH.DAT": b"C:\\SUITE\\\r\n", "SUITE/_DAT/A.DAT": b"\x1a"},
+            dirs=["SUITE/_TMP", "EMPTY"],
+        )
+        self.assertEqual(
+            found,
+            {
+                "SUITE": None,
+                "SUITE/PATH.DAT": b"C:\\SUITE\\\r\n",
+                "SUITE/_DAT": None,
+                "SUITE/_DAT/A.DAT": b"\x1a",
+                "SUITE/_TMP": None,
+                "EMPTY": None,
+            },
+        )
 
     def test_empty_disk_reads_back_empty(self):
         self.assertEqual(self.round_trip({}), {})
@@ -50,10 +63,17 @@ class DiskRoundTrip(unittest.TestCase):
                 (tree / "SUITE" / name).write_bytes(b"x")
             fat_disk.make_disk(image, tree, 32)
             fat_disk.set_read_only(image, "C:\\SUITE\\A.DAT")
-            listing = subprocess.run(["mattrib", "-i", f"{image}@@32256", "::/SUITE/*"],
-                                     capture_output=True, text=True, env=fat_disk.MTOOLS_ENVIRONMENT)
-            flags = {line.split("::/")[1].strip().upper(): line.split("::/")[0]
-                     for line in listing.stdout.splitlines() if "::/" in line}
+            listing = subprocess.run(
+                ["mattrib", "-i", f"{image}@@32256", "::/SUITE/*"],
+                capture_output=True,
+                text=True,
+                env=fat_disk.MTOOLS_ENVIRONMENT,
+            )
+            flags = {
+                line.split("::/")[1].strip().upper(): line.split("::/")[0]
+                for line in listing.stdout.splitlines()
+                if "::/" in line
+            }
             self.assertIn("R", flags["SUITE/A.DAT"])
             self.assertNotIn("R", flags["SUITE/B.DAT"])
 

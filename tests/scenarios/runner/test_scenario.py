@@ -15,8 +15,10 @@ class AddressMask(unittest.TestCase):
     def test_masks_each_report_location_and_nothing_else(self):
         cases = [
             (b"x at address BD6C:000E\r\n", b"x at address ????:????\r\n"),
-            (b"at address 0000:FFFF at address 1234:ABCD",
-             b"at address ????:???? at address ????:????"),
+            (
+                b"at address 0000:FFFF at address 1234:ABCD",
+                b"at address ????:???? at address ????:????",
+            ),
             # not the report's form: lower-case digits, short fields, other words
             (b"at address bd6c:000e", b"at address bd6c:000e"),
             (b"at address BD6:000E", b"at address BD6:000E"),
@@ -55,14 +57,17 @@ class TreeComparison(unittest.TestCase):
         expected = self.snapshot_of({"A/KEEP.TXT": b"k", "A/GONE.TXT": b"g"}, dirs=["A/SUB"])
         actual = self.snapshot_of({"A/KEEP.TXT": b"k", "A/NEW.TXT": b"n", "A/SUB": b"file"})
         lines = scenario.tree_differences(expected, actual)
-        self.assertEqual([line.split()[0:2] for line in lines],
-                         [["missing", "A\\GONE.TXT"], ["extra", "A\\NEW.TXT"],
-                          ["differs", "A\\SUB:"]])
+        self.assertEqual(
+            [line.split()[0:2] for line in lines],
+            [["missing", "A\\GONE.TXT"], ["extra", "A\\NEW.TXT"], ["differs", "A\\SUB:"]],
+        )
 
     def test_empty_directory_counts_and_keep_file_does_not(self):
         expected = self.snapshot_of({"SUITE/_TMP/.gitkeep": b""})
         self.assertEqual(expected, {"SUITE": None, "SUITE\\_TMP": None})
-        self.assertNotEqual(scenario.tree_differences(expected, self.snapshot_of({}, ["SUITE"])), [])
+        self.assertNotEqual(
+            scenario.tree_differences(expected, self.snapshot_of({}, ["SUITE"])), []
+        )
 
 
 class ScenarioTrees(unittest.TestCase):
@@ -104,8 +109,13 @@ class ScenarioTrees(unittest.TestCase):
 
 class DosVersion(unittest.TestCase):
     def test_minor_counts_as_dos_writes_it(self):
-        for text, version in [("5.0", (5, 0)), ("2.1", (2, 10)), ("2.10", (2, 10)),
-                              ("2.09", (2, 9)), ("3.3", (3, 30))]:
+        for text, version in [
+            ("5.0", (5, 0)),
+            ("2.1", (2, 10)),
+            ("2.10", (2, 10)),
+            ("2.09", (2, 9)),
+            ("3.3", (3, 30)),
+        ]:
             with self.subTest(text=text):
                 self.assertEqual(scenario._dos_version("t", text), version)
         for text in ["5", "5.", "5.001", "x.1"]:
@@ -136,9 +146,16 @@ class SkipReasons(unittest.TestCase):
         ]
         for only_engines, skipped, engine, reason in cases:
             with self.subTest(only=only_engines, skip=skipped, engine=engine):
-                case = scenario.Scenario(name="t", folder=Path("."), cwd="C:\\", exit_code=0,
-                                         exe="C:\\VORNI040.EXE", exe_remains=True,
-                                         only=only_engines, skip=skipped)
+                case = scenario.Scenario(
+                    name="t",
+                    folder=Path("."),
+                    cwd="C:\\",
+                    exit_code=0,
+                    exe="C:\\VORNI040.EXE",
+                    exe_remains=True,
+                    only=only_engines,
+                    skip=skipped,
+                )
                 self.assertEqual(case.skip_reason(engine), reason)
 
 

@@ -1,14 +1,14 @@
 #!/bin/sh
 # The figures of `make bench`, one table: the size of VORNI040.EXE and the
-# memory that the command interpreter and the main program get from it
-# (measured in DOSBox, tools/bench_memory.py), set_parameter's throughput on
-# the simulated PC (tools/bench_set_parameter.py) and the rewrite of a 1 MB
-# parameter file in DOSBox against DOSBox's COPY (tools/bench_rewrite.py),
-# the instructions the keyboard watch's handler runs for one byte
-# (tools/bench_keyboard.py), and the sample run counted in cycles and
-# instructions, stretch by stretch (tools/bench_counted.py); then the same memory figures on DOSBox-X and
-# FreeDOS, and where a main program stops fitting through the hand-off against
-# a direct start.
+# memory that the command interpreter and the main program get from it on
+# DOSBox, DOSBox-X and FreeDOS (tools/bench_memory.py), set_parameter's
+# throughput on the simulated PC (tools/bench_set_parameter.py), the rewrite
+# of a 1 MB parameter file in DOSBox against DOSBox's COPY
+# (tools/bench_rewrite.py), the instructions the keyboard watch's handler
+# runs for one byte (tools/bench_keyboard.py) and the sample run counted in
+# cycles and instructions, stretch by stretch (tools/bench_counted.py); then
+# where a main program stops fitting through the hand-off against a direct
+# start.
 # VORNI_DOS_BUILD, VORNI_HOST_BUILD and VORNI_BENCH_DIR point elsewhere than
 # build/dos, build/host and build/bench when given.
 set -eu
@@ -27,9 +27,6 @@ python3 "$top/tools/bench_set_parameter.py" "$host_build/bench/vorni_bench"
 python3 "$top/tools/bench_rewrite.py" "$dos_build" "$work/rewrite"
 python3 "$top/tools/bench_keyboard.py" "$dos_build" "$work/keyboard"
 python3 "$top/tools/bench_counted.py" "$dos_build" "$work/counted"
-echo
-# The same figures on DOSBox-X and on FreeDOS in qemu (the scenario runner's engines).
-python3 "$top/tools/bench_engines.py" "$dos_build" "$work/engines"
 echo
 # Where the main program stops fitting, a direct start against the hand-off,
 # in a block of a known size on each engine (the DOS test's own lines).

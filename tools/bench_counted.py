@@ -77,7 +77,7 @@ def main() -> int:
         ),
     ]
     for title, unit, per_second, engine, interpreter in runs:
-        reason = getattr(engine, "skip_reason", lambda: None)() or engine.problem()
+        reason = engine.skip_reason() or engine.problem()
         if reason:
             print(f"| {title}: left out, {reason} | | | |")
             continue

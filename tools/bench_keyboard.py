@@ -9,26 +9,26 @@ default 3000 cycles a millisecond. Prints rows of the make bench table.
 
 Usage: bench_keyboard.py DOS_BUILD_DIR WORK_DIR"""
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 
-from dosbox_batch import headless_environment, write_batch_run
+TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from engine_dosbox import DosboxEngine  # noqa: E402
+from real_program import batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 build, work = Path(sys.argv[1]), Path(sys.argv[2])
 c, d = work / "c", work / "d"
 shutil.rmtree(work, ignore_errors=True)
-c.mkdir(parents=True)
-d.mkdir()
-shutil.copy(build / "KEYCOST.EXE", c / "KEYCOST.EXE")
-conf = write_batch_run(work, c, d, ["@echo off", "C:\\KEYCOST.EXE"])
-subprocess.run(
-    ["dosbox", "-conf", str(conf)],
-    env=headless_environment(),
-    timeout=120,
-    stdout=subprocess.DEVNULL,
-    stderr=subprocess.DEVNULL,
-)
+for drive in (c, d):
+    drive.mkdir(parents=True)
+(c / "KEYCOST.EXE").write_bytes((build / "KEYCOST.EXE").read_bytes())
+(d / "RUN.BAT").write_bytes(batch_file(["@echo off", "C:", "C:\\KEYCOST.EXE"]))
+played = DosboxEngine(build / "KEYCOST.EXE").play_drives(Setup(), c, d, work, 120)
+if played.problem:
+    sys.exit(f"bench_keyboard: {played.problem}")
 counts = {}
 for line in (c / "KEYCOST.TXT").read_text().splitlines():
     name, _, count = line.split()

@@ -13,22 +13,18 @@ row: figure | value | against | ratio.
 
 Usage: bench_rewrite.py DOS_BUILD_DIR WORK_DIR"""
 import re
-import shutil
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-from dosbox_batch import headless_environment, write_batch_run
-
-build, work = Path(sys.argv[1]), Path(sys.argv[2])
-top = Path(__file__).resolve().parents[1]
-c, d = work / "c", work / "d"
-shutil.rmtree(work, ignore_errors=True)
-shutil.copytree(top / "tests" / "sample-suite", c)
-d.mkdir(parents=True)
-shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
-shutil.copy(build / "TIMEPROB.EXE", c / "TIMEPROB.EXE")
+TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from engine_dosbox import autoexec, dosbox_conf, headless_environment  # noqa: E402
+from real_program import batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
+from suite_drives import suite_drives  # noqa: E402
 
 records = [b'"ekdosi","4.00","version"', b'"diefth","C:\\DOWN\\","archives"']
 size = sum(len(r) + 2 for r in records)
@@ -38,23 +34,36 @@ while size < 1 << 20:
     records.append(record)
     size += len(record) + 2
     number += 1
-parameter_file = c / "SUITE" / "_DAT" / "STELMIDA.DAT"
-parameter_file.write_bytes(b"\r\n".join(records) + b"\r\n")
 
+build, work = Path(sys.argv[1]), Path(sys.argv[2])
 batch = [
     "@echo off",
+    "C:",
     "set PROBE_LOG=D:\\TIMES.TXT",
     "C:\\TIMEPROB.EXE /C copy C:\\SUITE\\_DAT\\STELMIDA.DAT D:\\COPY.DAT",
     "set COMSPEC=C:\\TIMEPROB.EXE",
     "cd \\SUITE",
     "VORNI040.EXE > D:\\OUT.TXT",
 ]
-conf = write_batch_run(work, c, d, batch)
-env = headless_environment()
+c, d = suite_drives(
+    work,
+    {
+        "C:\\SUITE\\VORNI040.EXE": build / "VORNI040.EXE",
+        "C:\\TIMEPROB.EXE": build / "TIMEPROB.EXE",
+        "C:\\SUITE\\_DAT\\STELMIDA.DAT": b"\r\n".join(records) + b"\r\n",
+        "D:\\RUN.BAT": batch_file(batch),
+    },
+)
+parameter_file = c / "SUITE" / "_DAT" / "STELMIDA.DAT"
+conf = work / "dosbox.conf"
+conf.write_text(dosbox_conf(autoexec(Setup(), c, d)))
 times = d / "TIMES.TXT"
 seen = []  # (host seconds, size of the log then)
 dosbox = subprocess.Popen(
-    ["dosbox", "-conf", str(conf)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+    ["dosbox", "-conf", str(conf)],
+    env=headless_environment(),
+    stdout=subprocess.DEVNULL,
+    stderr=subprocess.DEVNULL,
 )
 deadline = time.monotonic() + 300
 while dosbox.poll() is None and time.monotonic() < deadline:

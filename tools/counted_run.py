@@ -10,15 +10,16 @@ program can be measured in cycles or instructions between two marks.
     stamps = sample_run(engine, dos_build, work, big_file) # another STELMIDA.DAT
 """
 import re
-import shutil
 import sys
 from dataclasses import dataclass
 from pathlib import Path
-from types import SimpleNamespace
 
 TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
+from real_program import batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
+from suite_drives import suite_drives  # noqa: E402
 
 TIMEOUT_S = 600
 _LINE = re.compile(rb"^(mark|start|end)=\S+ tsc=([0-9A-F]{16})(?: tail=\[(.*)\])?$")
@@ -58,29 +59,28 @@ def sample_run(
     the main program; the stamps: a direct start of TIMEPROB from the batch
     file, the mark right before VORNI040.EXE, a start and an end for each
     command, the main program's mark."""
-    c, d = work / "c", work / "d"
-    shutil.rmtree(work, ignore_errors=True)
-    shutil.copytree(TOP / "tests" / "sample-suite", c)
-    d.mkdir(parents=True)
-    shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
-    shutil.copy(build / "TIMEPROB.EXE", c / "SUITE" / "TOVRIKAN.EXE")
-    shutil.copy(build / "TIMEPROB.EXE", c / "TIMEPROB.EXE")
+    files = {
+        "C:\\SUITE\\VORNI040.EXE": build / "VORNI040.EXE",
+        "C:\\SUITE\\TOVRIKAN.EXE": build / "TIMEPROB.EXE",
+        "C:\\TIMEPROB.EXE": build / "TIMEPROB.EXE",
+        "D:\\RUN.BAT": batch_file(
+            [
+                "@echo off",
+                "set PROBE_LOG=D:\\STAMPS.TXT",
+                f"set PROBE_COMSPEC={interpreter}",
+                "C:",
+                "cd \\SUITE",
+                "C:\\TIMEPROB.EXE",
+                "C:\\TIMEPROB.EXE",
+                "set COMSPEC=C:\\TIMEPROB.EXE",
+                "VORNI040.EXE>D:\\OUT.TXT",
+            ]
+        ),
+    }
     if parameter_file is not None:
-        (c / "SUITE" / "_DAT" / "STELMIDA.DAT").write_bytes(parameter_file)
-    lines = [
-        "@echo off",
-        "set PROBE_LOG=D:\\STAMPS.TXT",
-        f"set PROBE_COMSPEC={interpreter}",
-        "C:",
-        "cd \\SUITE",
-        "C:\\TIMEPROB.EXE",
-        "C:\\TIMEPROB.EXE",
-        "set COMSPEC=C:\\TIMEPROB.EXE",
-        "VORNI040.EXE>D:\\OUT.TXT",
-    ]
-    (d / "RUN.BAT").write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
-    setup = SimpleNamespace(env={}, dos_version=None, read_only=[])
-    problem, log = engine.play_drives(setup, c, d, work, TIMEOUT_S)
-    if problem:
-        raise RuntimeError(f"{problem}\n{log}")
+        files["C:\\SUITE\\_DAT\\STELMIDA.DAT"] = parameter_file
+    c, d = suite_drives(work, files)
+    played = engine.play_drives(Setup(), c, d, work, TIMEOUT_S)
+    if played.problem:
+        raise RuntimeError(f"{played.problem}\n{played.log}")
     return read_stamps((d / "STAMPS.TXT").read_bytes(), getattr(engine, "stamp_scale", 1))

@@ -17,7 +17,14 @@ import sys
 import time
 from pathlib import Path
 
-from dosbox_batch import write_batch_run
+TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
+sys.path.insert(0, str(TOP / "tests" / "console"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from console_run import start_xvfb  # noqa: E402
+from engine_dosbox import autoexec, dosbox_conf  # noqa: E402
+from real_program import batch_file, exit_code_lines  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 demo = Path(sys.argv[1])
 shots = demo / "shots"
@@ -27,6 +34,7 @@ TIMEOUT_S = 120
 
 batch = [
     "@echo off",
+    "C:",
     "cd \\SUITE",
     "set COMSPEC=C:\\CMDPROBE.EXE",
     "set PROBE_COMSPEC=Z:\\COMMAND.COM",
@@ -34,23 +42,17 @@ batch = [
     "set PROBE_SHOW=1",
     "set PROBE_EXIT=7",
     "VORNI040.EXE /demo C:START.TXT",
+    *exit_code_lines("D:\\EXIT.TXT"),
 ]
-batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
-for n in range(255, -1, -1):
-    batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
-batch += [":done"]
-conf = write_batch_run(demo, demo / "c", demo / "d", batch)
+(demo / "d" / "RUN.BAT").write_bytes(batch_file(batch))
+conf = demo / "dosbox.conf"
+conf.write_text(dosbox_conf(autoexec(Setup(), demo / "c", demo / "d")))
 
 xvfb = None
 display = os.environ.get("DISPLAY")
 if not display:
-    display = ":93"
-    xvfb = subprocess.Popen(
-        ["Xvfb", display, "-screen", "0", "800x600x24"],
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    time.sleep(1)
+    xvfb, number = start_xvfb()
+    display = f":{number}"
 env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
 
 

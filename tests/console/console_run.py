@@ -12,32 +12,21 @@ usage: console_run.py --exe VORNI040.EXE --artifacts DIR
 import argparse
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from engine_dosbox import dosbox_conf  # noqa: E402
+from real_program import batch_file, exit_code_lines  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 BACKGROUND = (255, 150, 150)  # (63, 37, 37) as DOSBox shows 6-bit DAC values
 WHITE = (255, 255, 255)  # colour 15
 MESSAGE_TOP, MESSAGE_BOTTOM = 16, 31  # pixel lines of row 2
 MESSAGE_RIGHT = 17 * 8 - 1  # last pixel column of column 17
-
-RUN_BAT = "\r\n".join(
-    [
-        "@ECHO OFF",
-        "VORNI040.EXE",
-        "IF ERRORLEVEL 255 GOTO E255",
-        "ECHO other> EXIT.TXT",
-        "GOTO END",
-        ":E255",
-        "ECHO 255> EXIT.TXT",
-        ":END",
-        "PAUSE",
-        "",
-    ]
-)
 
 
 class Failure(Exception):
@@ -66,14 +55,98 @@ def start_xvfb():
     return xvfb, int(display)
 
 
-def wait_for(condition, seconds, what):
+def wait_for(condition, seconds, what, every_s=0.2):
+    """The first true value of condition(), tried every every_s seconds;
+    Failure after seconds."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
-        time.sleep(0.2)
+        time.sleep(every_s)
     raise Failure(f"timed out waiting for {what}")
+
+
+def stop(*processes) -> None:
+    """Ends each process that was started and still runs."""
+    for process in processes:
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def console_conf(drives: dict, batch: str) -> str:
+    """DOSBox at its own pace (the pictures and keys are timed against it)
+    with the drives (letter -> host directory) mounted, calling batch."""
+    mounts = [f"mount {letter} {path}" for letter, path in drives.items()]
+    return dosbox_conf(mounts + ["c:", f"CALL {batch}", "exit"], cycles=None)
+
+
+class DosboxConsole:
+    """DOSBox with a configuration on an X display of its own: its screen
+    and window while it runs; DOSBox and the display end with it."""
+
+    def __init__(self, conf):
+        self.conf = conf
+        self.xvfb = self.dosbox = None
+
+    def __enter__(self):
+        self.xvfb, display = start_xvfb()
+        self.screen = Screen(display)
+        try:
+            self.dosbox, self.window = self.screen.start_dosbox(self.conf)
+        except BaseException:
+            stop(self.xvfb)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.dosbox, self.xvfb)
+
+
+def suite_run_batch(probe: bool, before=(), after=()) -> list[str]:
+    """Runs VORNI040.EXE from C:\\SUITE and writes its exit code into
+    D:\\EXIT.TXT, with the lines before and after; with probe, KEYPROBE.EXE
+    writes the BIOS's keyboard state before and after the run into
+    D:\\KEYS.TXT (PROBE_LOG only for it: the stand-in main program reads it
+    too)."""
+    keys = ["set PROBE_LOG=D:\\KEYS.TXT", "D:\\KEYPROBE.EXE F", "set PROBE_LOG="] if probe else []
+    run = ["VORNI040.EXE", *exit_code_lines("D:\\EXIT.TXT")]
+    return ["@echo off", "C:", "cd \\SUITE", *before, *keys, *run, *keys, *after]
+
+
+def case_parser(doc: str, cases) -> argparse.ArgumentParser:
+    """The options of a console run of the program on the sample suite: the
+    case, the program, the stand-in main program and the suite."""
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
+    parser.add_argument("--case", required=True, choices=sorted(cases))
+    for option in ("--exe", "--main-program", "--suite"):
+        parser.add_argument(option, required=True, type=pathlib.Path)
+    return parser
+
+
+def play_case(make_run, check) -> list[str]:
+    """The failures that check finds on the run make_run() gives, started
+    and ended around it; a Failure on the way is the one."""
+    try:
+        with make_run() as run:
+            return check(run)
+    except Failure as failure:
+        return [str(failure)]
+
+
+def missing(*programs) -> list[str]:
+    """A failure for each program file that is not there."""
+    return [f"{p} is missing; build the DOS programs first" for p in programs if not p.is_file()]
+
+
+def report(errors: list[str], passed: str) -> int:
+    """Prints each failure, or the line saying what passed; the exit status."""
+    for error in errors:
+        print(f"FAIL: {error}", file=sys.stderr)
+    if not errors:
+        print(f"PASS: {passed}")
+    return 1 if errors else 0
 
 
 class Screen:
@@ -171,88 +244,77 @@ def check_start_message(pixels):
     return errors
 
 
-def run(exe, artifacts):
-    artifacts.mkdir(parents=True, exist_ok=True)
-    work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-console-"))
-    drive = work / "c"
-    drive.mkdir()
-    shutil.copy(exe, drive / "VORNI040.EXE")
-    (drive / "RUN.BAT").write_bytes(RUN_BAT.encode("ascii"))
-    conf = work / "dosbox.conf"
-    conf.write_text(
-        "\n".join(
-            [
-                "[sdl]",
-                "fullscreen=false",
-                "output=surface",
-                "[mixer]",
-                "nosound=true",
-                "[speaker]",
-                "pcspeaker=false",
-                "[autoexec]",
-                f"mount c {drive}",
-                "c:",
-                "RUN.BAT",
-                "exit",
-                "",
-            ]
-        )
+class ConsoleRun(DosboxConsole):
+    """VORNI040.EXE alone on drive C, started by C:\\RUN.BAT, which pauses
+    after it."""
+
+    def __init__(self, exe, artifacts):
+        self.artifacts = artifacts
+        self.scratch = tempfile.TemporaryDirectory(prefix="vorni-console-")
+        work = pathlib.Path(self.scratch.name)
+        self.drive = work / "c"
+        self.drive.mkdir()
+        (self.drive / "VORNI040.EXE").write_bytes(exe.read_bytes())
+        batch = ["@echo off", "VORNI040.EXE", *exit_code_lines("EXIT.TXT"), "PAUSE"]
+        (self.drive / "RUN.BAT").write_bytes(batch_file(batch))
+        conf = work / "dosbox.conf"
+        conf.write_text(console_conf({"c": self.drive}, "RUN.BAT"))
+        super().__init__(conf)
+
+    def __exit__(self, *exc):
+        super().__exit__(*exc)
+        self.scratch.cleanup()
+
+
+def check_run(console):
+    screen, window, drive, artifacts = (
+        console.screen,
+        console.window,
+        console.drive,
+        console.artifacts,
     )
 
-    xvfb, display = start_xvfb()
-    dosbox = None
-    try:
-        screen = Screen(display)
-        dosbox, window = screen.start_dosbox(conf)
+    # The key prompt: the background faded in and the screen stays still.
+    first = artifacts / "console-start-message.png"
+    previous = None
 
-        # The key prompt: the background faded in and the screen stays still.
-        first = artifacts / "console-start-message.png"
-        previous = None
+    def settled():
+        nonlocal previous
+        pixels = screen.shot(str(first))
+        still = pixels == previous and pixel(pixels, WIDTH - 1, HEIGHT - 1) == BACKGROUND
+        previous = pixels
+        return pixels if still else None
 
-        def settled():
-            nonlocal previous
-            pixels = screen.shot(str(first))
-            still = pixels == previous and pixel(pixels, WIDTH - 1, HEIGHT - 1) == BACKGROUND
-            previous = pixels
-            return pixels if still else None
+    pixels = wait_for(settled, 30, "the screen at the key prompt")
+    errors = check_start_message(pixels)
+    if screen.window_size(window) != (WIDTH, HEIGHT):
+        errors.append(f"window is {screen.window_size(window)}, not the 640x480 mode")
 
-        pixels = wait_for(settled, 30, "the screen at the key prompt")
-        errors = check_start_message(pixels)
-        if screen.window_size(window) != (WIDTH, HEIGHT):
-            errors.append(f"window is {screen.window_size(window)}, not the 640x480 mode")
-
-        screen.key(window, "space")
-        code = wait_for(
-            lambda: (drive / "EXIT.TXT").exists() and (drive / "EXIT.TXT").read_text(),
-            20,
-            "the program to end",
+    screen.key(window, "space")
+    code = wait_for(
+        lambda: (drive / "EXIT.TXT").exists() and (drive / "EXIT.TXT").read_text(),
+        20,
+        "the program to end",
+    )
+    if code.strip() != "255":
+        errors.append(f"exit code {code.strip()}, expected 255 (failure stop)")
+    time.sleep(0.5)
+    second = artifacts / "console-after-run.png"
+    after = screen.shot(str(second))
+    if screen.window_size(window) != (640, 400):
+        errors.append(
+            f"after the run the window is {screen.window_size(window)}, not the 80x25 text mode"
         )
-        if code.strip() != "255":
-            errors.append(f"exit code {code.strip()}, expected 255 (failure stop)")
-        time.sleep(0.5)
-        second = artifacts / "console-after-run.png"
-        after = screen.shot(str(second))
-        if screen.window_size(window) != (640, 400):
-            errors.append(
-                f"after the run the window is {screen.window_size(window)}, "
-                "not the 80x25 text mode"
-            )
-        if BACKGROUND in set(after):
-            errors.append("after the run the faded background is still shown")
-        if not any(pixel(after, x, y) == (170, 170, 170) for y in range(16) for x in range(WIDTH)):
-            errors.append("after the run the batch file's text is not on the first line")
-        screen.key(window, "space")
-        try:
-            dosbox.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            pass
-        return errors
-    finally:
-        for process in (dosbox, xvfb):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+    if BACKGROUND in set(after):
+        errors.append("after the run the faded background is still shown")
+    if not any(pixel(after, x, y) == (170, 170, 170) for y in range(16) for x in range(WIDTH)):
+        errors.append("after the run the batch file's text is not on the first line")
+    screen.key(window, "space")
+    try:
+        console.dosbox.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        pass
+    return errors
 
 
 def main():
@@ -260,20 +322,13 @@ def main():
     parser.add_argument("--exe", required=True, type=pathlib.Path)
     parser.add_argument("--artifacts", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    if not args.exe.is_file():
-        print(f"FAIL: {args.exe} is missing; build the DOS program first", file=sys.stderr)
-        return 1
-    try:
-        errors = run(args.exe, args.artifacts)
-    except Failure as failure:
-        errors = [str(failure)]
-    for error in errors:
-        print(f"FAIL: {error}", file=sys.stderr)
+    errors = missing(args.exe)
+    args.artifacts.mkdir(parents=True, exist_ok=True)
     if not errors:
-        print(
-            f"PASS: start message, background and restored text mode; pictures in {args.artifacts}"
-        )
-    return 1 if errors else 0
+        errors = play_case(lambda: ConsoleRun(args.exe, args.artifacts), check_run)
+    return report(
+        errors, f"start message, background and restored text mode; pictures in {args.artifacts}"
+    )
 
 
 if __name__ == "__main__":

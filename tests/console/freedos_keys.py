@@ -23,68 +23,54 @@ scenario runner's FreeDOS engine); without it the run is skipped (exit 77).
 
 usage: freedos_keys.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE --suite DIR
 """
-import argparse
 import json
 import pathlib
-import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import time
-from types import SimpleNamespace
+from functools import partial
 
-RUNNER = pathlib.Path(__file__).resolve().parents[1] / "scenarios" / "runner"
-sys.path.insert(0, str(RUNNER))
-import engine_freedos  # noqa: E402
-import fat_disk  # noqa: E402
+# console_run puts the scenario runner's folder, the engines, on the path.
+from console_run import Failure, case_parser, missing, play_case, report, suite_run_batch, wait_for
+import engine_freedos
+from real_program import batch_file
+from scenario import Setup
+from suite_drives import suite_drives
 
 SKIPPED = 77
 START_MESSAGE = bytes.fromhex("2080A8AEE32098A49899E19FA3A0A99EAA")
 END_MESSAGE = bytes.fromhex("2092E2A2A6AA2098A49899E19FA3A0A99EAA")
 
 
-class Failure(Exception):
-    pass
-
-
-def probe_lines():
-    """KEYPROBE.EXE writes the BIOS's keyboard state into D:\\KEYS.TXT (PROBE_LOG
-    only for it: the stand-in main program reads it too)."""
-    return ["set PROBE_LOG=D:\\KEYS.TXT", "D:\\KEYPROBE.EXE F", "set PROBE_LOG="]
-
-
-def run_bat(probe=False):
-    """Runs the program and writes its exit code; with the probe, the keyboard
-    state before and after the run goes into D:\\KEYS.TXT."""
-    lines = ["@echo off", "C:", "cd \\SUITE"] + (probe_lines() if probe else []) + ["VORNI040.EXE"]
-    lines += [f"if errorlevel {n} goto code{n}" for n in range(255, -1, -1)]
-    for n in range(255, -1, -1):
-        lines += [f":code{n}", f"echo {n} > D:\\EXIT.TXT", "goto end"]
-    return "\r\n".join(lines + [":end"] + (probe_lines() if probe else []) + [""])
-
-
 class Monitor:
     """qemu's human monitor on a Unix socket."""
 
     def __init__(self, path, deadline_s=20):
-        end = time.monotonic() + deadline_s
-        while not path.exists():
-            if time.monotonic() > end:
-                raise Failure("qemu's monitor did not come up")
-            time.sleep(0.05)
+        wait_for(path.exists, deadline_s, "qemu's monitor", every_s=0.05)
         self.socket = socket.socket(socket.AF_UNIX)
         self.socket.connect(str(path))
-        self.socket.settimeout(0.5)
+        self.socket.settimeout(2)
         self.command("")
 
     def command(self, line):
-        self.socket.sendall((line + "\n").encode())
-        time.sleep(0.05)
+        """One monitor command and its answer, up to the next prompt; nothing
+        once qemu has ended."""
         try:
-            return self.socket.recv(65536)
-        except socket.timeout:
-            return b""
+            self.socket.sendall((line + "\n").encode())
+        except OSError:
+            return ""
+        answer = b""
+        while not answer.endswith(b"(qemu) "):
+            try:
+                part = self.socket.recv(65536)
+            except OSError:  # a time-out too
+                break
+            if not part:
+                break
+            answer += part
+        return answer.decode(errors="replace")
 
 
 class Qmp:
@@ -92,11 +78,7 @@ class Qmp:
     one by one: a key held down is pressed again and again."""
 
     def __init__(self, path, deadline_s=20):
-        end = time.monotonic() + deadline_s
-        while not path.exists():
-            if time.monotonic() > end:
-                raise Failure("qemu's QMP socket did not come up")
-            time.sleep(0.05)
+        wait_for(path.exists, deadline_s, "qemu's QMP socket", every_s=0.05)
         self.socket = socket.socket(socket.AF_UNIX)
         self.socket.connect(str(path))
         self.file = self.socket.makefile("rw")
@@ -149,62 +131,37 @@ class FreedosRun:
     interrupt on to the BIOS, which reads it again, gets the same byte."""
 
     def __init__(self, exe, main_program, suite, with_printer, dos_version, probe=None):
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-freedos-keys-"))
-        self.c, self.d = self.work / "c", self.work / "d"
-        shutil.copytree(suite, self.c)
-        self.d.mkdir()
-        shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
-        shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
+        self.scratch = tempfile.TemporaryDirectory(prefix="vorni-freedos-keys-")
+        self.work = pathlib.Path(self.scratch.name)
+        files = {
+            "C:\\SUITE\\VORNI040.EXE": exe,
+            "C:\\SUITE\\TOVRIKAN.EXE": main_program,
+            "D:\\RUN.BAT": batch_file(suite_run_batch(bool(probe))),
+        }
         if probe:
-            shutil.copy(probe, self.d / "KEYPROBE.EXE")
+            files["D:\\KEYPROBE.EXE"] = probe
+        self.c, self.d = suite_drives(self.work / "drives", files, suite)
         self.probe = probe
-        (self.d / "RUN.BAT").write_bytes(run_bat(bool(probe)).encode("ascii"))
         self.printout = self.work / "lpt1.txt"
         self.with_printer = with_printer
-        self.dos_version = dos_version
+        self.setup = Setup(dos_version=dos_version)
         self.engine = engine_freedos.FreedosEngine(exe)
         self.qemu = None
 
     def __enter__(self):
-        floppy, disk_c, disk_d = (self.work / name for name in ("a.img", "c.img", "d.img"))
-        self.engine.make_floppy(floppy, SimpleNamespace(dos_version=self.dos_version, env={}))
-        fat_disk.make_disk(disk_c, self.c, engine_freedos.DISK_CYLINDERS)
-        fat_disk.make_disk(disk_d, self.d, engine_freedos.DISK_CYLINDERS)
         monitor = self.work / "monitor.sock"
         qmp = self.work / "qmp.sock"
-        parallel = f"file:{self.printout}" if self.with_printer else "none"
-        keyboard = (
-            ["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
-            if self.probe
-            else []
+        keyboard = ["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
+        command = self.engine.machine(
+            self.setup,
+            self.c,
+            self.d,
+            self.work,
+            monitor=f"unix:{monitor},server,nowait",
+            parallel=f"file:{self.printout}" if self.with_printer else "none",
+            options=keyboard if self.probe else [],
         )
-        self.qemu = subprocess.Popen(
-            [
-                engine_freedos.QEMU,
-                "-m",
-                str(engine_freedos.MEMORY_MB),
-                "-drive",
-                f"file={floppy},format=raw,if=floppy,index=0",
-                "-drive",
-                f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-                "-drive",
-                f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-                "-boot",
-                "a",
-                "-display",
-                "none",
-                "-no-reboot",
-                "-serial",
-                "none",
-                "-parallel",
-                parallel,
-                "-monitor",
-                f"unix:{monitor},server,nowait",
-                *keyboard,
-            ],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        self.qemu = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.monitor = Monitor(monitor)
         if self.probe:
             self.qmp = Qmp(qmp)
@@ -214,7 +171,7 @@ class FreedosRun:
         if self.qemu and self.qemu.poll() is None:
             self.qemu.kill()
             self.qemu.wait()
-        shutil.rmtree(self.work, ignore_errors=True)
+        self.scratch.cleanup()
 
     def wait_for_graphics(self):
         """The graphics screen set up, after the boot's text screens: the fade-in begins."""
@@ -253,8 +210,7 @@ class FreedosRun:
                     self.key("spc")
                 except OSError:
                     pass
-        fat_disk.read_disk(self.work / "c.img", self.c)
-        fat_disk.read_disk(self.work / "d.img", self.d)
+        self.engine.read_back(self.setup, self.c, self.d, self.work)
         exit_file = self.d / "EXIT.TXT"
         if not exit_file.exists():
             raise Failure("the batch file wrote no exit code")
@@ -329,33 +285,20 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--exe", required=True, type=pathlib.Path)
-    parser.add_argument("--main-program", required=True, type=pathlib.Path)
-    parser.add_argument("--suite", required=True, type=pathlib.Path)
+    parser = case_parser(__doc__, CASES)
     args = parser.parse_args()
     engine = engine_freedos.FreedosEngine(args.exe)
     if engine.skip_reason():
         print(f"SKIP: {engine.skip_reason()}")
         return SKIPPED
-    problem = engine.problem() or (
-        None if args.main_program.is_file() else f"{args.main_program} is missing"
-    )
-    if problem:
-        print(f"FAIL: {problem}", file=sys.stderr)
-        return 1
+    errors = [engine.problem()] if engine.problem() else missing(args.main_program)
     check, with_printer, dos_version = CASES[args.case]
-    try:
-        with FreedosRun(args.exe, args.main_program, args.suite, with_printer, dos_version) as run:
-            errors = check(run)
-    except Failure as failure:
-        errors = [str(failure)]
-    for error in errors:
-        print(f"FAIL: {error}", file=sys.stderr)
     if not errors:
-        print(f"PASS: {args.case} on FreeDOS")
-    return 1 if errors else 0
+        run = partial(
+            FreedosRun, args.exe, args.main_program, args.suite, with_printer, dos_version
+        )
+        errors = play_case(run, check)
+    return report(errors, f"{args.case} on FreeDOS")
 
 
 if __name__ == "__main__":

@@ -34,15 +34,15 @@ usage: key_table_run.py --engine dosbox|freedos --case CASE [--dos320]
                         --exe VORNI040.EXE --main-program MAINPROB.EXE
                         --probe KEYPROBE.EXE --suite DIR --artifacts DIR
 """
-import argparse
 import pathlib
 import subprocess
 import sys
 import time
+from functools import partial
 
 import freedos_keys
 import keyboard_run
-from console_run import HEIGHT, WIDTH, Failure
+from console_run import HEIGHT, WIDTH, Failure, case_parser, missing, play_case, report, wait_for
 
 SKIPPED = 77
 LETTER = "letter"
@@ -88,16 +88,24 @@ FADE_PASSES = 32
 
 def poll(condition, seconds, what):
     """The first true value of condition(), tried every 10 ms."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.01)
-    raise Failure(f"timed out waiting for {what}")
+    return wait_for(condition, seconds, what, every_s=0.01)
 
 
-class Dosbox:
+class Machine:
+    """A console run of the program, wrapped: the machine of a case."""
+
+    def __enter__(self):
+        self.run.__enter__()
+        return self
+
+    def __exit__(self, *exc):
+        self.run.__exit__(*exc)
+
+    def wait_for_graphics(self):
+        self.run.wait_for_graphics()
+
+
+class Dosbox(Machine):
     name = "dosbox"
 
     def __init__(self, args):
@@ -109,16 +117,6 @@ class Dosbox:
             (3, 20) if args.dos320 else None,
             probe=args.probe,
         )
-
-    def __enter__(self):
-        self.run.__enter__()
-        return self
-
-    def __exit__(self, *exc):
-        self.run.__exit__(*exc)
-
-    def wait_for_graphics(self):
-        self.run.wait_for_graphics()
 
     def type(self, actions):
         """actions: (kind, modifiers, key) with kind "tap", "twice" or "hold"."""
@@ -153,7 +151,7 @@ class Dosbox:
         return None  # DOSBox 0.74 has no printer to look at
 
 
-class Freedos:
+class Freedos(Machine):
     name = "freedos"
 
     def __init__(self, args):
@@ -166,16 +164,6 @@ class Freedos:
             probe=args.probe,
         )
         self.artifacts = args.artifacts
-
-    def __enter__(self):
-        self.run.__enter__()
-        return self
-
-    def __exit__(self, *exc):
-        self.run.__exit__(*exc)
-
-    def wait_for_graphics(self):
-        self.run.wait_for_graphics()
 
     def type(self, actions):
         """One batch of events a key: qemu's keyboard holds 16 bytes, and a
@@ -469,20 +457,15 @@ def check_end(table, case, breaks):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = case_parser(__doc__, CASES)
     parser.add_argument("--engine", required=True, choices=["dosbox", "freedos"])
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--dos320", action="store_true")
-    parser.add_argument("--exe", required=True, type=pathlib.Path)
-    parser.add_argument("--main-program", required=True, type=pathlib.Path)
     parser.add_argument("--probe", required=True, type=pathlib.Path)
-    parser.add_argument("--suite", required=True, type=pathlib.Path)
     parser.add_argument("--artifacts", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    for program in (args.exe, args.main_program, args.probe):
-        if not program.is_file():
-            print(f"FAIL: {program} is missing; build the DOS programs first", file=sys.stderr)
-            return 1
+    errors = missing(args.exe, args.main_program, args.probe)
+    if errors:
+        return report(errors, "")
     args.artifacts.mkdir(parents=True, exist_ok=True)
     if args.engine == "freedos":
         reason = freedos_keys.engine_freedos.FreedosEngine(args.exe).skip_reason()
@@ -491,21 +474,16 @@ def main():
             return SKIPPED
     machine_class = Dosbox if args.engine == "dosbox" else Freedos
     what = f"{args.case} on {args.engine}{' under DOS 3.20' if args.dos320 else ''}"
-    try:
-        with machine_class(args) as machine:
-            table = KeyTable(
-                machine, f"{args.engine}-{args.case}{'-dos320' if args.dos320 else ''}"
-            )
-            machine.wait_for_graphics()
-            breaks = CASES[args.case](table)
-            errors = table.errors + check_end(table, args.case, breaks)
-    except Failure as failure:
-        errors = [str(failure)]
-    for error in errors:
-        print(f"FAIL: {what}: {error}", file=sys.stderr)
-    if not errors:
-        print(f"PASS: {what}")
-    return 1 if errors else 0
+    name = f"{args.engine}-{args.case}{'-dos320' if args.dos320 else ''}"
+
+    def check(machine):
+        table = KeyTable(machine, name)
+        machine.wait_for_graphics()
+        breaks = CASES[args.case](table)
+        return table.errors + check_end(table, args.case, breaks)
+
+    errors = play_case(partial(machine_class, args), check)
+    return report([f"{what}: {error}" for error in errors], what)
 
 
 if __name__ == "__main__":

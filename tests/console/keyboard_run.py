@@ -22,41 +22,41 @@ the watch hooks INT 09h itself instead of the BIOS's INT 15h intercept.
 usage: keyboard_run.py --case CASE --exe VORNI040.EXE --main-program MAINPROB.EXE
                        --suite DIR --artifacts DIR
 """
-import argparse
 import pathlib
-import shutil
+from functools import partial
 import sys
 import tempfile
 import time
 
-from console_run import BACKGROUND, HEIGHT, WIDTH, Failure, Screen, pixel, start_xvfb, wait_for
+# console_run puts the scenario runner's folder, the engines, on the path.
+from console_run import (
+    case_parser,
+    BACKGROUND,
+    HEIGHT,
+    WIDTH,
+    DosboxConsole,
+    console_conf,
+    missing,
+    pixel,
+    play_case,
+    report,
+    suite_run_batch,
+    wait_for,
+)
+from real_program import batch_file
+from suite_drives import suite_drives
 
 ROW = 16  # pixel lines per text row
-
-
-def probe_lines():
-    """KEYPROBE.EXE writes the BIOS's keyboard state into D:\\KEYS.TXT (PROBE_LOG
-    only for it: the stand-in main program reads it too)."""
-    return ["SET PROBE_LOG=D:\\KEYS.TXT", "D:\\KEYPROBE.EXE F", "SET PROBE_LOG="]
 
 
 def run_bat(dos_version, probe=False):
     """Runs the program (under the DOS version given, if any) and writes its
     exit code; with the probe, the keyboard state before and after the run
     goes into D:\\KEYS.TXT, and D:\\DONE.TXT says the batch is through."""
-    lines = ["@ECHO OFF", "CD \\SUITE"]
-    if dos_version:
-        lines += [f"VER SET {dos_version[0]} {dos_version[1]}"]
-    if probe:
-        lines += ["D:\\KEYPROBE.EXE T"] + probe_lines()
-    lines += ["VORNI040.EXE"]
-    lines += [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(255, -1, -1)]
-    for n in range(255, -1, -1):
-        lines += [f":E{n}", f"ECHO {n}> D:\\EXIT.TXT", "GOTO END"]
-    lines += [":END"]
-    if probe:
-        lines += probe_lines() + ["ECHO done> D:\\DONE.TXT"]
-    return "\r\n".join(lines + ["PAUSE", ""])
+    before = [f"VER SET {dos_version[0]} {dos_version[1]}"] if dos_version else []
+    before += ["D:\\KEYPROBE.EXE T"] if probe else []
+    after = ["ECHO done> D:\\DONE.TXT"] if probe else []
+    return suite_run_batch(probe, before, after + ["PAUSE"])
 
 
 def drawn_columns(pixels, row, background):
@@ -67,54 +67,26 @@ def drawn_columns(pixels, row, background):
     }
 
 
-class ConsoleRun:
+class ConsoleRun(DosboxConsole):
     def __init__(self, exe, main_program, suite, artifacts, dos_version=None, probe=None):
         self.artifacts = artifacts
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="vorni-keys-"))
-        self.c = self.work / "c"
-        self.d = self.work / "d"
-        shutil.copytree(suite, self.c)
-        self.d.mkdir()
-        shutil.copy(exe, self.c / "SUITE" / "VORNI040.EXE")
-        shutil.copy(main_program, self.c / "SUITE" / "TOVRIKAN.EXE")
+        self.scratch = tempfile.TemporaryDirectory(prefix="vorni-keys-")
+        self.work = pathlib.Path(self.scratch.name)
+        files = {
+            "C:\\SUITE\\VORNI040.EXE": exe,
+            "C:\\SUITE\\TOVRIKAN.EXE": main_program,
+            "D:\\RUN.BAT": batch_file(run_bat(dos_version, bool(probe))),
+        }
         if probe:
-            shutil.copy(probe, self.d / "KEYPROBE.EXE")
-        (self.d / "RUN.BAT").write_bytes(run_bat(dos_version, bool(probe)).encode("ascii"))
-        self.conf = self.work / "dosbox.conf"
-        self.conf.write_text(
-            "\n".join(
-                [
-                    "[sdl]",
-                    "fullscreen=false",
-                    "output=surface",
-                    "[mixer]",
-                    "nosound=true",
-                    "[speaker]",
-                    "pcspeaker=false",
-                    "[autoexec]",
-                    f"mount c {self.c}",
-                    f"mount d {self.d}",
-                    "c:",
-                    "CALL D:\\RUN.BAT",
-                    "exit",
-                    "",
-                ]
-            )
-        )
-        self.xvfb = self.dosbox = None
-
-    def __enter__(self):
-        self.xvfb, display = start_xvfb()
-        self.screen = Screen(display)
-        self.dosbox, self.window = self.screen.start_dosbox(self.conf)
-        return self
+            files["D:\\KEYPROBE.EXE"] = probe
+        self.c, self.d = suite_drives(self.work / "drives", files, suite)
+        conf = self.work / "dosbox.conf"
+        conf.write_text(console_conf({"c": self.c, "d": self.d}, "D:\\RUN.BAT"))
+        super().__init__(conf)
 
     def __exit__(self, *exc):
-        for process in (self.dosbox, self.xvfb):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(self.work, ignore_errors=True)
+        super().__exit__(*exc)
+        self.scratch.cleanup()
 
     def key(self, key):
         self.screen.key(self.window, key)
@@ -255,31 +227,18 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--exe", required=True, type=pathlib.Path)
-    parser.add_argument("--main-program", required=True, type=pathlib.Path)
-    parser.add_argument("--suite", required=True, type=pathlib.Path)
+    parser = case_parser(__doc__, CASES)
     parser.add_argument("--artifacts", required=True, type=pathlib.Path)
     args = parser.parse_args()
-    for program in (args.exe, args.main_program):
-        if not program.is_file():
-            print(f"FAIL: {program} is missing; build the DOS programs first", file=sys.stderr)
-            return 1
+    errors = missing(args.exe, args.main_program)
     args.artifacts.mkdir(parents=True, exist_ok=True)
-    try:
-        check, dos_version = CASES[args.case]
-        with ConsoleRun(
-            args.exe, args.main_program, args.suite, args.artifacts, dos_version
-        ) as run:
-            errors = check(run)
-    except Failure as failure:
-        errors = [str(failure)]
-    for error in errors:
-        print(f"FAIL: {error}", file=sys.stderr)
+    check, dos_version = CASES[args.case]
     if not errors:
-        print(f"PASS: {args.case}; pictures in {args.artifacts}")
-    return 1 if errors else 0
+        run = partial(
+            ConsoleRun, args.exe, args.main_program, args.suite, args.artifacts, dos_version
+        )
+        errors = play_case(run, check)
+    return report(errors, f"{args.case}; pictures in {args.artifacts}")
 
 
 if __name__ == "__main__":

@@ -20,9 +20,13 @@ Usage: make_stand_in.py exe|image|blocks CODE OUT [--load N] [--min-extra M]"""
 
 import argparse
 import struct
-import subprocess
+import sys
 import tempfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from com_program import assemble_com  # noqa: E402
 
 PARAGRAPH = 16
 PAGE = 512
@@ -144,26 +148,7 @@ def blocks(code: int) -> bytes:
     with tempfile.TemporaryDirectory() as scratch:
         work = Path(scratch)
         (work / "blocks.s").write_text(source)
-        subprocess.run(
-            ["as", "--32", "-o", str(work / "blocks.o"), str(work / "blocks.s")], check=True
-        )
-        subprocess.run(
-            [
-                "ld",
-                "-m",
-                "elf_i386",
-                "-Ttext=0x100",
-                "--oformat",
-                "binary",
-                "-e",
-                "_start",
-                "-o",
-                str(work / "blocks.com"),
-                str(work / "blocks.o"),
-            ],
-            check=True,
-        )
-        return (work / "blocks.com").read_bytes()
+        return assemble_com(work / "blocks.s", work)
 
 
 def main() -> None:

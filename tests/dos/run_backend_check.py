@@ -9,15 +9,18 @@ Exit status 0 when every run passed, 1 on a failure, 77 when neither machine
 is available."""
 
 import argparse
-import os
-import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-DEFAULT_FREEDOS = REPO.parent / "shared/dos/freedos722.img"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+import engine_freedos  # noqa: E402
+import fat_disk  # noqa: E402
+from engine_dosbox import DosboxEngine  # noqa: E402
+from process import run_process  # noqa: E402
+from real_program import batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 # (group letter, redirected standard output?, expected exit code)
 COMMON_GROUPS = [
@@ -37,24 +40,22 @@ COMMON_GROUPS = [
 WRITE_PROTECTED_B = [("b", True, 64 + 0x00)]
 EMPTY_B = [("b", True, 64 + 0x0C)]
 
-# Keyboard-controller reset: with -no-reboot it ends qemu.
-RESET_COM = bytes.fromhex("e464a80275fab0fee664ebfe")
 
-
-def errorlevel_batch(drive: str) -> str:
+def errorlevel_batch(drive: str) -> bytes:
     """EL.BAT NAME: appends "NAME code" of the last program to EXIT.TXT."""
     lines = ["@echo off"]
     lines += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":e{n}", f"echo %1 {n} >> {drive}\\EXIT.TXT", "goto end"]
     lines.append(":end")
-    return "\r\n".join(lines) + "\r\n"
+    return batch_file(lines)
 
 
-def run_batch(groups, drive: str) -> str:
-    """Runs each group and records its exit code: the expected one is told by
-    two IF ERRORLEVEL lines; only another one goes through the slow ladder."""
-    lines = ["@echo off"]
+def run_batch(groups, drive: str) -> bytes:
+    """Runs each group from drive and records its exit code: the expected
+    one is told by two IF ERRORLEVEL lines; only another one goes through
+    the slow ladder."""
+    lines = ["@echo off", drive]
     for i, (letter, redirected, expected) in enumerate(groups):
         out = f" > {drive}\\OUT{i}.TXT" if redirected else ""
         lines.append(f"BACKEND {letter}{out}")
@@ -69,21 +70,14 @@ def run_batch(groups, drive: str) -> str:
             f"echo {i} {expected} >> {drive}\\EXIT.TXT",
             f":next{i}",
         ]
-    return "\r\n".join(lines) + "\r\n"
+    return batch_file(lines)
 
 
-def run_machine(machine: str, command: list[str], timeout_s: float, **options) -> None:
+def run_machine(machine: str, command: list[str], timeout_s: float) -> None:
     """Runs an emulator; one that hangs is ended, and the groups it did not
     finish fail for want of an exit code."""
-    try:
-        subprocess.run(
-            command,
-            timeout=timeout_s,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-            **options,
-        )
-    except subprocess.TimeoutExpired:
+    status, _ = run_process(command, timeout_s)
+    if status is None:
         print(f"      {machine} did not end within {timeout_s:g} s")
 
 
@@ -108,104 +102,68 @@ def judge(machine: str, groups, files: dict[str, bytes]) -> bool:
 
 
 def run_dosbox(exe: Path, work: Path) -> bool | None:
-    if not shutil.which("dosbox"):
-        print("SKIP  dosbox: not installed")
+    engine = DosboxEngine(exe)
+    if engine.problem():
+        print(f"SKIP  dosbox: {engine.problem()}")
         return None
-    drive = work / "dosbox"
-    drive.mkdir()
-    shutil.copy(exe, drive / "BACKEND.EXE")
-    (drive / "EL.BAT").write_text(errorlevel_batch("C:"), newline="")
-    (drive / "RUN.BAT").write_text(run_batch(COMMON_GROUPS, "C:"), newline="")
-    conf = work / "dosbox.conf"
-    conf.write_text(
-        "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-        f"[autoexec]\nmount c {drive}\nc:\ncall RUN.BAT\nexit\n"
-    )
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    run_machine("dosbox", ["dosbox", "-conf", str(conf)], 60, env=env, cwd=work)
-    files = {f.name.upper(): f.read_bytes() for f in drive.iterdir()}
+    c, d = work / "c", work / "d"
+    c.mkdir()
+    d.mkdir()
+    (c / "BACKEND.EXE").write_bytes(exe.read_bytes())
+    (c / "EL.BAT").write_bytes(errorlevel_batch("C:"))
+    (d / "RUN.BAT").write_bytes(run_batch(COMMON_GROUPS, "C:"))
+    played = engine.play_drives(Setup(), c, d, work, 60)
+    if played.problem:
+        print(f"      {played.problem}")
+    files = {f.name.upper(): f.read_bytes() for f in c.iterdir()}
     return judge("dosbox", COMMON_GROUPS, files)
 
 
-def mtools(*args: str) -> subprocess.CompletedProcess:
-    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
-    return subprocess.run(list(args), env=env, check=True, capture_output=True)
-
-
-def run_freedos_boot(exe: Path, image: Path, work: Path, groups, drive_b: list[str]) -> dict:
+def run_freedos_boot(engine, work: Path, groups, drive_b: str) -> dict:
+    """Boots FreeDOS from a copy of its floppy holding BACKEND.EXE and the
+    batch files, with drive_b (qemu's -drive option) as drive B:, and
+    returns the files the groups wrote on the floppy."""
     boot = work / "A.IMG"
-    shutil.copy(image, boot)
-    boot.chmod(0o644)
-    for name, data in [
-        ("BACKEND.EXE", exe.read_bytes()),
-        ("RESET.COM", RESET_COM),
-        ("EL.BAT", errorlevel_batch("A:").encode()),
-        ("RUN.BAT", run_batch(groups, "A:").encode()),
-        ("AUTOEXEC.BAT", b"@echo off\r\ncall A:\\RUN.BAT\r\nA:\\RESET.COM\r\n"),
-    ]:
-        (work / name).write_bytes(data)
-        mtools("mcopy", "-o", "-i", str(boot), str(work / name), "::/")
-    run_machine(
-        "freedos",
-        [
-            "qemu-system-i386",
-            "-m",
-            "16",
-            "-drive",
-            f"file={boot},if=floppy,index=0,format=raw",
-            *drive_b,
-            "-boot",
-            "a",
-            "-display",
-            "none",
-            "-no-reboot",
-            "-serial",
-            "none",
-            "-parallel",
-            "none",
-            "-monitor",
-            "none",
-        ],
-        120,
-    )
-    files = {}
-    for i in range(len(groups)):
-        for name in ("EXIT.TXT", f"OUT{i}.TXT"):
-            try:
-                files[name] = mtools("mtype", "-i", str(boot), f"::/{name}").stdout
-            except subprocess.CalledProcessError:
-                pass
-    return files
+    boot.write_bytes(engine.image.read_bytes())
+    files = {
+        "BACKEND.EXE": engine.dos_exe.read_bytes(),
+        "RESET.COM": engine.helper_programs()["RESET.COM"],
+        "EL.BAT": errorlevel_batch("A:"),
+        "RUN.BAT": run_batch(groups, "A:"),
+        "AUTOEXEC.BAT": batch_file(["@echo off", "call A:\\RUN.BAT", "A:\\RESET.COM"]),
+    }
+    engine_freedos.put_files(boot, files)
+    run_machine("freedos", engine_freedos.qemu_command(boot, [drive_b]), 120)
+    found = {}
+    for name in ["EXIT.TXT"] + [f"OUT{i}.TXT" for i in range(len(groups))]:
+        try:
+            found[name] = fat_disk.mtools_command(["mtype", "-i", str(boot), f"::/{name}"])
+        except fat_disk.DiskError:
+            pass
+    return found
 
 
 def run_freedos(exe: Path, image: Path, work: Path) -> bool | None:
-    if not shutil.which("qemu-system-i386") or not shutil.which("mcopy"):
-        print("SKIP  freedos: qemu-system-i386 or mtools not installed")
-        return None
-    if not image.is_file():
-        print(f"SKIP  freedos: no image at {image}")
+    engine = engine_freedos.FreedosEngine(exe, image)
+    reason = engine.skip_reason() or engine.problem()
+    if reason:
+        print(f"SKIP  freedos: {reason}")
         return None
     protected = work / "B.IMG"
-    mtools("mformat", "-C", "-i", str(protected), "-f", "720", "::")
+    fat_disk.mtools_command(["mformat", "-C", "-i", str(protected), "-f", "720", "::"])
     (work / "wp").mkdir()
     (work / "empty").mkdir()
     groups = COMMON_GROUPS + WRITE_PROTECTED_B
-    files = run_freedos_boot(
-        exe,
-        image,
-        work / "wp",
-        groups,
-        ["-drive", f"file={protected},if=floppy,index=1,format=raw,readonly=on"],
-    )
-    passed = judge("freedos", groups, files)
-    files = run_freedos_boot(exe, image, work / "empty", EMPTY_B, ["-drive", "if=floppy,index=1"])
+    drive_b = engine_freedos.floppy_drive(protected, 1, readonly=True)
+    passed = judge("freedos", groups, run_freedos_boot(engine, work / "wp", groups, drive_b))
+    files = run_freedos_boot(engine, work / "empty", EMPTY_B, "if=floppy,index=1")
     return judge("freedos, B: empty", EMPTY_B, files) and passed
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("exe", type=Path)
-    parser.add_argument("--freedos-image", type=Path, default=DEFAULT_FREEDOS)
+    parser.add_argument("--freedos-image", type=Path, default=engine_freedos.image_path())
     args = parser.parse_args()
     if not args.exe.is_file():
         print(f"FAIL  {args.exe} is missing: build the DOS programs first")

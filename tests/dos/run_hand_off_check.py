@@ -10,15 +10,21 @@ code passed through); and that a memory image starts at offset 0100h.
 Usage: run_hand_off_check.py DOS_BUILD_DIR
 Exit status 0 when every check passed, 1 on a failure, 77 without DOSBox."""
 
-import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+import make_stand_in  # noqa: E402
+from engine_dosbox import DosboxEngine  # noqa: E402
+from real_program import EXIT_FILE, batch_file, exit_code_lines, read_exit_file  # noqa: E402
+from scenario import Setup  # noqa: E402
+from suite_drives import suite_drives  # noqa: E402
+
 build = Path(sys.argv[1])
 failures = []
 
@@ -30,41 +36,27 @@ def check(condition, what):
 
 def run(work: Path, main_program: bytes, tail: str) -> int | None:
     """Runs VORNI040 TAIL from C:\\SUITE; the exit code, or None."""
-    c, d = work / "c", work / "d"
-    shutil.copytree(REPO / "tests" / "sample-suite", c)
-    d.mkdir()
-    shutil.copy(build / "VORNI040.EXE", c / "SUITE" / "VORNI040.EXE")
-    shutil.copy(build / "CMDPROBE.EXE", c / "CMDPROBE.EXE")
-    (c / "SUITE" / "TOVRIKAN.EXE").write_bytes(main_program)
     batch = [
         "@echo off",
+        "C:",
         "set COMSPEC=C:\\CMDPROBE.EXE",
         "set PROBE_COMSPEC=Z:\\COMMAND.COM",
         "set PROBE_EXIT=7",
         "cd \\SUITE",
         f"VORNI040{tail} > D:\\OUT.TXT",
+        *exit_code_lines(f"D:\\{EXIT_FILE}"),
     ]
-    batch += [f"if errorlevel {n} goto e{n}" for n in range(255, -1, -1)]
-    for n in range(255, -1, -1):
-        batch += [f":e{n}", f"echo {n}> D:\\EXIT.TXT", "goto done"]
-    batch.append(":done")
-    (d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode())
-    (work / "dosbox.conf").write_text(
-        "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n"
-        f'mount c "{c}"\nmount d "{d}"\nc:\ncall d:\\run.bat\nexit\n'
+    c, d = suite_drives(
+        work,
+        {
+            "C:\\SUITE\\VORNI040.EXE": build / "VORNI040.EXE",
+            "C:\\CMDPROBE.EXE": build / "CMDPROBE.EXE",
+            "C:\\SUITE\\TOVRIKAN.EXE": main_program,
+            "D:\\RUN.BAT": batch_file(batch),
+        },
     )
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    subprocess.run(
-        ["dosbox", "-conf", str(work / "dosbox.conf")],
-        env=env,
-        timeout=120,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    try:
-        return int((d / "EXIT.TXT").read_text().strip())
-    except (OSError, ValueError):
-        return None
+    played = DosboxEngine(build / "VORNI040.EXE").play_drives(Setup(), c, d, work, 120)
+    return read_exit_file(d / EXIT_FILE, played.log).exit_code
 
 
 def fcb(drive: int, name: str, extension: str) -> str:
@@ -109,18 +101,7 @@ def main() -> int:
         for line in expected:
             check(line in found, f"the main program's record holds {line!r}: {found}")
 
-        work = Path(scratch) / "image"
-        subprocess.run(
-            [
-                sys.executable,
-                str(REPO / "tests/dos/make_stand_in.py"),
-                "image",
-                "43",
-                str(Path(scratch) / "IMAGE.COM"),
-            ],
-            check=True,
-        )
-        code = run(work, (Path(scratch) / "IMAGE.COM").read_bytes(), "")
+        code = run(Path(scratch) / "image", make_stand_in.image(43), "")
         check(code == 43, f"a memory image reads its exit code at 010Ah: {code}")
     for failure in failures:
         print("FAIL", failure)

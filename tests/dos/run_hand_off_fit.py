@@ -33,29 +33,23 @@ Exit status 0 when every check passed, 1 on a failure, 77 when the engine
 cannot run here."""
 
 import argparse
-import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
-from types import SimpleNamespace
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
 sys.path.insert(0, str(HERE))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
-import engine_dosbox  # noqa: E402
-import engine_dosboxx  # noqa: E402
-import engine_freedos  # noqa: E402
+import drive_tree  # noqa: E402
+import make_stand_in  # noqa: E402
 from com_program import LEAVE_NAME, assemble_com, leave_program  # noqa: E402
-from make_stand_in import exe_file  # noqa: E402
+from dos_engines import DOS_ENGINES  # noqa: E402
+from real_program import EXIT_FILE, batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
+from suite_drives import suite_drives  # noqa: E402
 
-ENGINES = {
-    "dosbox": engine_dosbox.DosboxEngine,
-    "dosboxx": engine_dosboxx.DosboxXEngine,
-    "freedos": engine_freedos.FreedosEngine,
-}
 SKIPPED = 77
 TIMEOUT_S = 300
 # Below 64 KB, so that a memory image can fill it; enough for VORNI040 with
@@ -70,9 +64,8 @@ HEADER_PARAGRAPHS = 2
 class Kind:
     def __init__(self, letter: str, lowest: int, highest: int, unit: str, well_below: int | None):
         self.letter, self.lowest, self.highest, self.unit = letter, lowest, highest, unit
-        self.well_below = (
-            well_below  # the size checked to run through the hand-off, below the boundary
-        )
+        # The size checked to run through the hand-off, below the boundary.
+        self.well_below = well_below
 
     def file_name(self, size: int) -> str:
         return f"{self.letter}{size:04X}.{'COM' if self.letter == 'I' else 'EXE'}"
@@ -85,9 +78,9 @@ class Kind:
         if self.letter == "E":  # the need: whole pages of image, the rest above it
             pages = (size - STACK_ROOM + HEADER_PARAGRAPHS) // PAGE_PARAGRAPHS
             load = pages * PAGE_PARAGRAPHS - HEADER_PARAGRAPHS
-            return exe_file(body, load, size - load)
+            return make_stand_in.exe_file(body, load, size - load)
         if self.letter == "F":  # the pages of the image, nothing above it
-            return exe_file(body, size * PAGE_PARAGRAPHS - HEADER_PARAGRAPHS, 0)
+            return make_stand_in.exe_file(body, size * PAGE_PARAGRAPHS - HEADER_PARAGRAPHS, 0)
         return body.ljust(size * 16, b"\0")
 
 
@@ -98,8 +91,9 @@ KINDS = {
 }
 
 
-def host_file(drive: Path, name: str) -> Path:
-    return next((p for p in drive.iterdir() if p.name.upper() == name.upper()), drive / name)
+def on_d(d: Path, name: str) -> Path:
+    """The host file of D:\\name on drive d."""
+    return drive_tree.host_path(d, "D:\\" + name)
 
 
 class Machine:
@@ -114,18 +108,6 @@ class Machine:
     def play(self, candidates: dict[str, bytes], lines: list[str]) -> Path:
         self.runs += 1
         work = self.work / f"run{self.runs}"
-        shutil.rmtree(work, ignore_errors=True)
-        c, d = work / "c", work / "d"
-        shutil.copytree(REPO / "tests" / "sample-suite", c)
-        shutil.copy(self.build / "VORNI040.EXE", c / "SUITE")
-        d.mkdir(parents=True)
-        (d / LEAVE_NAME).write_bytes(self.leave)
-        for name, program in candidates.items():
-            (d / name).write_bytes(program)
-        subprocess.run(
-            [sys.executable, str(HERE / "make_stand_in.py"), "exe", "0", str(c / "NOOP.EXE")],
-            check=True,
-        )
         batch = [
             "@echo off",
             "C:",
@@ -133,13 +115,19 @@ class Machine:
             "set SHELL=%COMSPEC%",
             f"D:\\{LEAVE_NAME}",
             *lines,
-            "echo done>D:\\EXIT.TXT",
+            f"echo done>D:\\{EXIT_FILE}",
         ]
-        (d / "RUN.BAT").write_bytes(("\r\n".join(batch) + "\r\n").encode("ascii"))
-        setup = SimpleNamespace(env={}, dos_version=None, read_only=[], memory_paragraphs=BLOCK)
-        problem, log = self.engine.play_drives(setup, c, d, work, TIMEOUT_S)
-        if problem:
-            raise RuntimeError(f"{problem}\n{log}")
+        files = {
+            "C:\\SUITE\\VORNI040.EXE": self.build / "VORNI040.EXE",
+            "C:\\NOOP.EXE": make_stand_in.exe(0, None, 0x20),
+            f"D:\\{LEAVE_NAME}": self.leave,
+            "D:\\RUN.BAT": batch_file(batch),
+            **{f"D:\\{name}": program for name, program in candidates.items()},
+        }
+        c, d = suite_drives(work, files)
+        played = self.engine.play_drives(Setup(memory_paragraphs=BLOCK), c, d, work, TIMEOUT_S)
+        if played.problem:
+            raise RuntimeError(f"{played.problem}\n{played.log}")
         return d
 
     def direct(self, sizes: dict[str, list[int]]) -> dict[str, set[int]]:
@@ -151,7 +139,7 @@ class Machine:
                 lines.append(f"D:\\{KINDS[name].file_name(size)}")
         d = self.play(candidates, lines)
         return {
-            name: {s for s in kind_sizes if host_file(d, KINDS[name].marker(s)).exists()}
+            name: {s for s in kind_sizes if on_d(d, KINDS[name].marker(s)).exists()}
             for name, kind_sizes in sizes.items()
         }
 
@@ -182,8 +170,8 @@ class Machine:
         d = self.play(candidates, lines)
         outcomes = []
         for n, (name, size) in enumerate(checks):
-            verdict = host_file(d, f"V{n}.TXT")
-            if host_file(d, KINDS[name].marker(size)).exists():
+            verdict = on_d(d, f"V{n}.TXT")
+            if on_d(d, KINDS[name].marker(size)).exists():
                 outcomes.append("runs")
             elif not verdict.exists():
                 outcomes.append("no end")
@@ -224,8 +212,8 @@ def boundaries(machine: Machine) -> dict[str, int]:
 
 
 def check(name: str, build: Path, keep: Path | None) -> int:
-    engine = ENGINES[name](build / "VORNI040.EXE")
-    skip = getattr(engine, "skip_reason", lambda: None)() or engine.problem()
+    engine = DOS_ENGINES[name](build / "VORNI040.EXE")
+    skip = engine.skip_reason() or engine.problem()
     if skip:
         print(f"SKIP  {skip}")
         return SKIPPED
@@ -266,7 +254,7 @@ def check(name: str, build: Path, keep: Path | None) -> int:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("engine", choices=sorted(ENGINES))
+    parser.add_argument("engine", choices=sorted(DOS_ENGINES))
     parser.add_argument("build", type=Path)
     parser.add_argument("--keep", type=Path, help="keep the drives here")
     args = parser.parse_args()

@@ -17,23 +17,24 @@ Exit status 0 when the answers match, 1 when not, 77 when the engine cannot
 run here."""
 
 import argparse
-import difflib
 import pathlib
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
-from types import SimpleNamespace
 
 HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "tests" / "console"))
 sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
-import console_run  # noqa: E402
+sys.dont_write_bytecode = True  # the runner lives in the source tree
 import engine_freedos  # noqa: E402
-import fat_disk  # noqa: E402
+from console_run import DosboxConsole, Failure, console_conf, wait_for  # noqa: E402
+from freedos_keys import Monitor  # noqa: E402
+from real_program import batch_file  # noqa: E402
+from recorded_answers import check_answers  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 SKIPPED = 77
 ESC = "01"
@@ -79,54 +80,22 @@ ESCAPE_KEY = {"dosbox": "Escape", "freedos": "esc"}
 QUIT_KEY = "q"
 
 
-def run_bat() -> str:
-    lines = ["@echo off", "KEYPROBE W", "KEYPROBE S", "echo done> DONE.TXT"]
-    return "\r\n".join(lines) + "\r\n"
+def run_bat(drive: str) -> bytes:
+    lines = ["@echo off", drive, "KEYPROBE W", "KEYPROBE S", "echo done> DONE.TXT"]
+    return batch_file(lines)
 
 
-class Failure(Exception):
-    pass
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what}")
-
-
-class DosboxMachine:
+class DosboxMachine(DosboxConsole):
     """DOSBox with drive C: a host directory, seen live."""
 
     def __init__(self, exe: pathlib.Path, work: pathlib.Path):
         self.drive = work / "c"
         self.drive.mkdir()
-        shutil.copy(exe, self.drive / "KEYPROBE.EXE")
-        (self.drive / "RUN.BAT").write_bytes(run_bat().encode("ascii"))
-        self.conf = work / "dosbox.conf"
-        self.conf.write_text(
-            "\n".join(
-                [
-                    "[sdl]",
-                    "fullscreen=false",
-                    "output=surface",
-                    "[mixer]",
-                    "nosound=true",
-                    "[speaker]",
-                    "pcspeaker=false",
-                    "[autoexec]",
-                    f"mount c {self.drive}",
-                    "c:",
-                    "CALL RUN.BAT",
-                    "exit",
-                    "",
-                ]
-            )
-        )
-        self.xvfb = self.dosbox = None
+        (self.drive / "KEYPROBE.EXE").write_bytes(exe.read_bytes())
+        (self.drive / "RUN.BAT").write_bytes(run_bat("C:"))
+        conf = work / "dosbox.conf"
+        conf.write_text(console_conf({"c": self.drive}, "RUN.BAT"))
+        super().__init__(conf)
 
     @staticmethod
     def skip_reason():
@@ -134,24 +103,6 @@ class DosboxMachine:
             if not shutil.which(tool):
                 return f"{tool} is not installed"
         return None
-
-    def __enter__(self):
-        try:
-            self.xvfb, display = console_run.start_xvfb()
-        except console_run.Failure as failure:
-            raise Failure(str(failure))
-        self.screen = console_run.Screen(display)
-        try:
-            self.dosbox, self.window = self.screen.start_dosbox(self.conf)
-        except console_run.Failure as failure:
-            raise Failure(str(failure))
-        return self
-
-    def __exit__(self, *exc):
-        for process in (self.dosbox, self.xvfb):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
 
     def ready(self, mode):
         return (self.drive / f"KEYREADY.{mode}").exists()
@@ -180,8 +131,9 @@ class FreedosMachine:
         self.work = work
         self.drive = work / "d"
         self.drive.mkdir()
-        shutil.copy(exe, self.drive / "KEYPROBE.EXE")
-        (self.drive / "RUN.BAT").write_bytes(("D:\r\n" + run_bat()).encode("ascii"))
+        (work / "c").mkdir()
+        (self.drive / "KEYPROBE.EXE").write_bytes(exe.read_bytes())
+        (self.drive / "RUN.BAT").write_bytes(run_bat("D:"))
         self.engine = engine_freedos.FreedosEngine(exe)
         self.qemu = None
 
@@ -190,43 +142,12 @@ class FreedosMachine:
         return engine_freedos.FreedosEngine(pathlib.Path("KEYPROBE.EXE")).skip_reason()
 
     def __enter__(self):
-        floppy, disk_c, disk_d = (self.work / name for name in ("a.img", "c.img", "d.img"))
-        self.engine.make_floppy(floppy, SimpleNamespace(dos_version=None, env={}))
-        (self.work / "c").mkdir()
-        fat_disk.make_disk(disk_c, self.work / "c", engine_freedos.DISK_CYLINDERS)
-        fat_disk.make_disk(disk_d, self.drive, engine_freedos.DISK_CYLINDERS)
-        self.monitor_path = self.work / "monitor.sock"
-        self.qemu = subprocess.Popen(
-            [
-                engine_freedos.QEMU,
-                "-m",
-                str(engine_freedos.MEMORY_MB),
-                "-drive",
-                f"file={floppy},format=raw,if=floppy,index=0",
-                "-drive",
-                f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-                "-drive",
-                f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-                "-boot",
-                "a",
-                "-display",
-                "none",
-                "-no-reboot",
-                "-serial",
-                "none",
-                "-parallel",
-                "none",
-                "-monitor",
-                f"unix:{self.monitor_path},server,nowait",
-            ],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
+        monitor = self.work / "monitor.sock"
+        command = self.engine.machine(
+            Setup(), self.work / "c", self.drive, self.work, monitor=f"unix:{monitor},server,nowait"
         )
-        wait_for(self.monitor_path.exists, 20, "qemu's monitor")
-        self.monitor = socket.socket(socket.AF_UNIX)
-        self.monitor.connect(str(self.monitor_path))
-        self.monitor.settimeout(2)
-        self.command("")
+        self.qemu = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.monitor = Monitor(monitor)
         return self
 
     def __exit__(self, *exc):
@@ -235,22 +156,7 @@ class FreedosMachine:
             self.qemu.wait()
 
     def command(self, line):
-        """One monitor command and its answer, up to the next prompt; nothing
-        once qemu has ended."""
-        try:
-            self.monitor.sendall((line + "\n").encode())
-        except OSError:
-            return ""
-        answer = b""
-        while not answer.endswith(b"(qemu) "):
-            try:
-                part = self.monitor.recv(65536)
-            except (socket.timeout, OSError):
-                break
-            if not part:
-                break
-            answer += part
-        return answer.decode(errors="replace")
+        return self.monitor.command(line)
 
     def ready(self, mode):
         if self.qemu.poll() is not None:
@@ -270,7 +176,7 @@ class FreedosMachine:
         return self.qemu.poll() is not None
 
     def answers(self):
-        fat_disk.read_disk(self.work / "d.img", self.drive)
+        self.engine.read_back(Setup(), self.work / "c", self.drive, self.work)
         return (self.drive / "KEYPROBE.TXT").read_bytes()
 
 
@@ -297,11 +203,11 @@ def key_lines(engine: str, watched_line: str) -> list[str]:
 def play(engine: str, exe: pathlib.Path) -> bytes:
     with tempfile.TemporaryDirectory(prefix="vorni-keys-") as temp:
         with MACHINES[engine](exe, pathlib.Path(temp)) as machine:
-            wait_for(lambda: machine.ready("W"), 90, "the probe to watch")
+            wait_for(lambda: machine.ready("W"), 90, "the probe to watch", every_s=0.05)
             for key in WATCHED[engine]:
                 machine.type([key, ESCAPE_KEY[engine]])
             machine.type([QUIT_KEY])
-            wait_for(lambda: machine.ready("S"), 30, "the probe to feed its scripts")
+            wait_for(lambda: machine.ready("S"), 30, "the probe to feed its scripts", every_s=0.05)
             deadline = time.monotonic() + 120
             while not machine.finished():
                 if time.monotonic() > deadline:
@@ -334,24 +240,7 @@ def main() -> int:
     except Failure as failure:
         print(f"FAIL  {failure}")
         return 1
-    if args.record:
-        expected_file.write_bytes(answers)
-        print(f"recorded {len(answers.splitlines())} lines into {expected_file}")
-        return 0
-    expected = expected_file.read_bytes()
-    if answers == expected:
-        print(f"PASS  {args.engine} answers as {expected_file.name} says")
-        return 0
-    print(f"FAIL  {args.engine} answers differently from {expected_file.name}:")
-    sys.stdout.writelines(
-        difflib.unified_diff(
-            expected.decode().splitlines(True),
-            answers.decode().splitlines(True),
-            "recorded",
-            args.engine,
-        )
-    )
-    return 1
+    return check_answers(answers, expected_file, args.engine, args.record)
 
 
 if __name__ == "__main__":

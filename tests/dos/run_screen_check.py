@@ -5,15 +5,15 @@ its report: each start-up layout must come back after the graphics screen.
 Usage: run_screen_check.py SCRCHECK.EXE
 Exit status 0 when every layout came back, 1 otherwise."""
 
-import os
-import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-LADDER = [f"IF ERRORLEVEL {n} GOTO E{n}" for n in range(10, -1, -1)]
-LABELS = [line for n in range(10, -1, -1) for line in (f":E{n}", f"ECHO {n}> EXIT.TXT", "GOTO END")]
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "scenarios" / "runner"))
+sys.dont_write_bytecode = True  # the runner lives in the source tree
+from engine_dosbox import DosboxEngine  # noqa: E402
+from real_program import EXIT_FILE, batch_file, exit_code_lines, read_exit_file  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 
 def main():
@@ -21,52 +21,22 @@ def main():
     if not exe.is_file():
         print(f"FAIL: {exe} is missing; build the DOS programs first")
         return 1
-    work = Path(tempfile.mkdtemp(prefix="vorni-screen-check-"))
-    try:
-        drive = work / "c"
-        drive.mkdir()
-        shutil.copy(exe, drive / "SCRCHECK.EXE")
-        (drive / "RUN.BAT").write_bytes(
-            "\r\n".join(["@ECHO OFF", "SCRCHECK.EXE"] + LADDER + LABELS + [":END", ""]).encode(
-                "ascii"
-            )
-        )
-        conf = work / "dosbox.conf"
-        conf.write_text(
-            "\n".join(
-                [
-                    "[mixer]",
-                    "nosound=true",
-                    "[speaker]",
-                    "pcspeaker=false",
-                    "[autoexec]",
-                    f"mount c {drive}",
-                    "c:",
-                    "CALL RUN.BAT",
-                    "exit",
-                    "",
-                ]
-            )
-        )
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        subprocess.run(
-            ["dosbox", "-conf", str(conf)],
-            env=env,
-            timeout=120,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+    with tempfile.TemporaryDirectory(prefix="vorni-screen-check-") as scratch:
+        work = Path(scratch)
+        c, d = work / "c", work / "d"
+        c.mkdir()
+        d.mkdir()
+        (c / "SCRCHECK.EXE").write_bytes(exe.read_bytes())
+        batch = ["@echo off", "C:", "SCRCHECK.EXE", *exit_code_lines(f"D:\\{EXIT_FILE}")]
+        (d / "RUN.BAT").write_bytes(batch_file(batch))
+        played = DosboxEngine(exe).play_drives(Setup(), c, d, work, 120)
         report = (
-            (drive / "SCREEN.TXT").read_text(errors="replace")
-            if (drive / "SCREEN.TXT").exists()
-            else "(no SCREEN.TXT)\n"
+            (c / "SCREEN.TXT").read_text(errors="replace") if (c / "SCREEN.TXT").exists() else ""
         )
-        code = (drive / "EXIT.TXT").read_text().strip() if (drive / "EXIT.TXT").exists() else "?"
-        print(report, end="")
-        print(f"exit code {code}")
-        return 0 if code == "0" and "WRONG" not in report else 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        code = read_exit_file(d / EXIT_FILE, played.log).exit_code
+    print(report or f"(no SCREEN.TXT) {played.problem or ''}\n", end="")
+    print(f"exit code {code}")
+    return 0 if code == 0 and "WRONG" not in report else 1
 
 
 if __name__ == "__main__":

@@ -36,24 +36,20 @@ engine cannot run here."""
 import argparse
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
-from types import SimpleNamespace
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
-import engine_dosbox  # noqa: E402
-import engine_dosboxx  # noqa: E402
-import engine_freedos  # noqa: E402
+import drive_tree  # noqa: E402
+import make_stand_in  # noqa: E402
+from dos_engines import DOS_ENGINES  # noqa: E402
+from real_program import EXIT_FILE, batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
+from suite_drives import SAMPLE_SUITE, suite_drives  # noqa: E402
 
-ENGINES = {
-    "dosbox": engine_dosbox.DosboxEngine,
-    "dosboxx": engine_dosboxx.DosboxXEngine,
-    "freedos": engine_freedos.FreedosEngine,
-}
 SKIPPED = 77
 TIMEOUT_S = 600
 
@@ -113,11 +109,7 @@ def records(path: Path, tag: str) -> list[list[str]]:
     return found
 
 
-def host_file(drive: Path, name: str) -> Path:
-    return next((p for p in drive.iterdir() if p.name.upper() == name), drive / name)
-
-
-def batch(tails: list[str], long_path: bool, lines: list[str]) -> str:
+def batch(tails: list[str], long_path: bool, lines: list[str]) -> bytes:
     text = ["@echo off", "C:", "cd \\SUITE"]
     for n, tail in enumerate(tails):
         text += [f"set PROBE_LOG=D:\\M{n:02d}.TXT", f"TOVRIKAN{tail}", *RESTAGE, f"VORNI040{tail}"]
@@ -139,8 +131,8 @@ def batch(tails: list[str], long_path: bool, lines: list[str]) -> str:
             "C:\\CMDPROBE.EXE" + (" " + words if words else ""),
             f"C:\\CMDLINES.EXE {line}",
         ]
-    text += ["set PROBE_LOG=", "echo done>D:\\EXIT.TXT"]
-    return "\r\n".join(text) + "\r\n"
+    text += ["set PROBE_LOG=", f"echo done>D:\\{EXIT_FILE}"]
+    return batch_file(text)
 
 
 def differences(direct: list[str], started: list[str]) -> list[str]:
@@ -155,9 +147,59 @@ def differences(direct: list[str], started: list[str]) -> list[str]:
     return out
 
 
+def judge(what: str, found: list[list[str]], kept=None, detail=None) -> int:
+    """Prints PASS when the two records of found, a direct start's and
+    VORNI040's, agree on the lines that kept keeps (all without it), else
+    FAIL and the lines that differ; detail(found) adds to the verdict line.
+    Returns the number of failures, 0 or 1."""
+    if len(found) != 2:
+        print(f"FAIL  {what}: {len(found)} of 2 records")
+        return 1
+    compared = [[line for line in record if kept(line)] for record in found] if kept else found
+    lines_differing = differences(*compared)
+    print(f"{'FAIL' if lines_differing else 'PASS'}  {what}{detail(found) if detail else ''}")
+    for line in lines_differing:
+        print(f"      {line}")
+    return int(bool(lines_differing))
+
+
+def sizes(found: list[list[str]]) -> str:
+    shown = [
+        [line for line in r if line.startswith(("free=", "environment_paragraphs="))] for r in found
+    ]
+    return f": direct {' '.join(shown[0])}, hand-off {' '.join(shown[1])}"
+
+
+def lay_out_drives(work: Path, build: Path, run_bat: bytes) -> tuple[Path, Path]:
+    """The sample suite with MAINPROB.EXE as its main program, the staged
+    files to restage it from on D:\\STAGE, the probes, and a second copy of
+    the suite under LONG_BASE, which C:\\PATH.DAT names."""
+    suite = SAMPLE_SUITE / "SUITE"
+    files = {
+        "D:\\STAGE\\VORNI040.EXE": build / "VORNI040.EXE",
+        "D:\\STAGE\\MORVAK02.EXE": suite / "_TMP" / "MORVAK02.EXE",
+        "D:\\STAGE\\MORVAK02.OBJ": suite / "_TMP" / "MORVAK02.OBJ",
+        "D:\\STAGE\\STELMIDA.DAT": suite / "_DAT" / "STELMIDA.DAT",
+        "C:\\SUITE\\TOVRIKAN.EXE": build / "MAINPROB.EXE",
+        **{
+            f"C:\\{probe}": build / probe
+            for probe in ("CMDPROBE.EXE", "CMDLINES.EXE", "HANDOFF.EXE")
+        },
+        "C:\\VORNI040.EXE": build / "VORNI040.EXE",
+        "C:\\NOOP.EXE": make_stand_in.exe(0, None, 0x20),
+        "D:\\RUN.BAT": run_bat,
+    }
+    c, d = suite_drives(work, files)
+    long_base = c.joinpath(*LONG_BASE.strip("\\").split("\\")[1:])
+    shutil.copytree(c / "SUITE", long_base)
+    (long_base / "PATH.DAT").unlink()
+    (c / "PATH.DAT").write_bytes(LONG_BASE.encode("ascii") + b"\r\n")
+    return c, d
+
+
 def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
-    engine = ENGINES[name](build / "VORNI040.EXE")
-    skip = getattr(engine, "skip_reason", lambda: None)() or engine.problem()
+    engine = DOS_ENGINES[name](build / "VORNI040.EXE")
+    skip = engine.skip_reason() or engine.problem()
     if skip:
         print(f"SKIP  {skip}")
         return SKIPPED
@@ -169,87 +211,32 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
     lines = defined_lines if half == 1 else []
     with tempfile.TemporaryDirectory(prefix="vorni-starts-") as scratch:
         work = keep or Path(scratch)
-        shutil.rmtree(work, ignore_errors=True)
-        c, d = work / "c", work / "d"
-        shutil.copytree(REPO / "tests" / "sample-suite", c)
-        (d / "STAGE").mkdir(parents=True)
-        shutil.copy(build / "VORNI040.EXE", d / "STAGE")
-        for staged in ("MORVAK02.EXE", "MORVAK02.OBJ"):
-            shutil.copy(c / "SUITE" / "_TMP" / staged, d / "STAGE")
-        shutil.copy(c / "SUITE" / "_DAT" / "STELMIDA.DAT", d / "STAGE")
-        shutil.copy(build / "MAINPROB.EXE", c / "SUITE" / "TOVRIKAN.EXE")
-        for probe in ("CMDPROBE.EXE", "CMDLINES.EXE", "HANDOFF.EXE"):
-            shutil.copy(build / probe, c / probe)
-        long_base = c.joinpath(*LONG_BASE.strip("\\").split("\\")[1:])
-        shutil.copytree(c / "SUITE", long_base)
-        (long_base / "PATH.DAT").unlink()
-        (c / "PATH.DAT").write_bytes(LONG_BASE.encode("ascii") + b"\r\n")
-        shutil.copy(build / "VORNI040.EXE", c / "VORNI040.EXE")
-        subprocess.run(
-            [
-                sys.executable,
-                str(REPO / "tests/dos/make_stand_in.py"),
-                "exe",
-                "0",
-                str(c / "NOOP.EXE"),
-            ],
-            check=True,
-        )
-        (d / "RUN.BAT").write_bytes(batch(tails, long_path, lines).encode("ascii"))
-        setup = SimpleNamespace(env={"PROBE_MACHINE": "1"}, dos_version=None, read_only=[])
-        problem, log = engine.play_drives(setup, c, d, work, TIMEOUT_S)
-        if problem:
-            print(f"FAIL  {name}: {problem}\n{log}")
+        c, d = lay_out_drives(work, build, batch(tails, long_path, lines))
+        played = engine.play_drives(Setup(env={"PROBE_MACHINE": "1"}), c, d, work, TIMEOUT_S)
+        if played.problem:
+            print(f"FAIL  {name}: {played.problem}\n{played.log}")
             return 1
+
+        def found(log_name: str, tag: str = "VORNI-STAND-IN:MAINPROB") -> list[list[str]]:
+            return records(drive_tree.host_path(d, "D:\\" + log_name), tag)
 
         failures = 0
         for n, tail in enumerate(tails):
-            found = records(host_file(d, f"M{n:02d}.TXT"), "VORNI-STAND-IN:MAINPROB")
-            if len(found) != 2:
-                print(f"FAIL  main program, tail {tail!r}: {len(found)} of 2 records")
-                failures += 1
-                continue
-            lines_differing = differences(*found)
-            print(f"{'FAIL' if lines_differing else 'PASS'}  main program, tail {tail!r}")
-            for line in lines_differing:
-                print(f"      {line}")
-            failures += bool(lines_differing)
+            failures += judge(f"main program, tail {tail!r}", found(f"M{n:02d}.TXT"))
         # HANDOFF.EXE's tail is the main program's path, a word whose second
         # block DOSBox 0.74 and FreeCOM parse from its middle (see the README).
         for log_name, what, left_out in (
             ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
             ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS),
         )[: 2 if long_path else 0]:
-            found = records(host_file(d, log_name), "VORNI-STAND-IN:MAINPROB")
-            if len(found) != 2:
-                print(f"FAIL  main program {what}: {len(found)} of 2 records")
-                failures += 1
-                continue
-            kept = [[line for line in r if not line.startswith(left_out)] for r in found]
-            lines_differing = differences(*kept)
-            sizes = [
-                [line for line in r if line.startswith(("free=", "environment_paragraphs="))]
-                for r in found
-            ]
-            print(
-                f"{'FAIL' if lines_differing else 'PASS'}  main program {what}:"
-                f" direct {' '.join(sizes[0])}, hand-off {' '.join(sizes[1])}"
+            failures += judge(
+                f"main program {what}", found(log_name), lambda t: not t.startswith(left_out), sizes
             )
-            for line in lines_differing:
-                print(f"      {line}")
-            failures += bool(lines_differing)
         for n, line in enumerate(lines):
-            found = records(host_file(d, f"C{n:02d}.TXT"), "tail=[")
-            blocks = [[text for text in r if text.startswith(BLOCK_KEYS)] for r in found]
-            if len(blocks) != 2:
-                print(f"FAIL  command {line!r}: {len(blocks)} of 2 records")
-                failures += 1
-                continue
-            lines_differing = differences(*blocks)
-            print(f"{'FAIL' if lines_differing else 'PASS'}  command {line!r}")
-            for text in lines_differing:
-                print(f"      {text}")
-            failures += bool(lines_differing)
+            records_of_line = found(f"C{n:02d}.TXT", "tail=[")
+            failures += judge(
+                f"command {line!r}", records_of_line, lambda t: t.startswith(BLOCK_KEYS)
+            )
         skipped = len(TAILS) - len(defined_tails) + len(LINES) - len(defined_lines)
         if skipped and half == 1:
             print(
@@ -262,7 +249,7 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("engine", choices=sorted(ENGINES))
+    parser.add_argument("engine", choices=sorted(DOS_ENGINES))
     parser.add_argument("build", type=Path)
     parser.add_argument("--half", type=int, choices=[1, 2], required=True)
     parser.add_argument("--keep", type=Path, help="keep the drives here")

@@ -24,6 +24,7 @@ TOP = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 import engine_dosboxx  # noqa: E402
+from real_program import EXIT_FILE  # noqa: E402
 
 LINES_PER_RUN = 10
 TIMEOUT_S = 120
@@ -50,7 +51,7 @@ CASES = (
 
 def batch(line: str) -> bytes:
     lines = ["@echo off", "C:"] + [line.format(k=k) for k in range(LINES_PER_RUN)]
-    lines.append(f"echo done > D:\\{engine_dosboxx.EXIT_FILE}")
+    lines.append(f"echo done > D:\\{EXIT_FILE}")
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 

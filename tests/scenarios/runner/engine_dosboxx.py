@@ -4,18 +4,13 @@ system and written back to the host directories when the run is over. The
 batch file and the autoexec are DOSBox's: standard output to D:\\OUT.TXT, the
 exit code through the IF ERRORLEVEL ladder to D:\\EXIT.TXT."""
 
-import dataclasses
-import os
 import re
 import shutil
-import signal
-import subprocess
 from pathlib import Path
 
-from engine_dosbox import BATCH_FILE, EXIT_FILE, autoexec, batch_lines, place_helpers
-from exit_file import read_exit_file
-from real_program import RealProgramEngine
-from scenario import EngineRun
+from engine_dosbox import autoexec
+from process import run_process
+from real_program import EXIT_FILE, Played, RealProgramEngine
 
 ENGINE_DIR = Path(__file__).resolve().parents[2] / "engines" / "dosboxx"
 
@@ -89,31 +84,18 @@ class DosboxXEngine(RealProgramEngine):
             )
         return problem
 
-    def run(
-        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
-    ) -> EngineRun:
-        (drive_d / BATCH_FILE).write_bytes(batch_lines(scenario).encode("ascii"))
-        place_helpers(scenario, drive_d)
-        problem, log, replays = self.play_replaying(scenario, drive_c, drive_d, work, timeout_s)
-        note = replay_note(replays)
-        if problem:
-            return EngineRun(None, f"{problem}\n{log}", note)
-        return dataclasses.replace(read_exit_file(drive_d / EXIT_FILE, log), note=note)
-
-    def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
-        """Runs D:\\RUN.BAT, already in drive_d, with the environment and DOS
-        version of setup (a scenario or the like) and leaves the drives as the
-        run left them. Returns why it failed (None when it ran) and its log."""
-        problem, log, _ = self.play_replaying(setup, drive_c, drive_d, work, timeout_s)
-        return problem, log
-
-    def play_replaying(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
-        """play_drives, and how many times the run was played again on fresh
-        copies of the drives after the emulator broke down closing a written
-        file as a process ended; any other breakdown fails the run."""
+    def play_drives(
+        self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> Played:
+        """Runs D:\\RUN.BAT, playing it again on fresh copies of the drives
+        after the emulator broke down closing a written file as a process
+        ended; any other breakdown fails the run. The note says how many
+        times it was played again."""
         conf = work / "dosboxx.conf"
         # The emulator's folders c and d, as run.js names them, not host paths.
-        conf.write_text(CONF_HEAD + autoexec(setup, Path("c"), Path("d")))
+        conf.write_text(
+            CONF_HEAD + "[autoexec]\n" + "\n".join(autoexec(setup, Path("c"), Path("d")))
+        )
         before = work / "before"
         for drive in (drive_c, drive_d):
             shutil.copytree(drive, before / drive.name)
@@ -131,40 +113,21 @@ class DosboxXEngine(RealProgramEngine):
             for drive in (drive_c, drive_d):
                 shutil.rmtree(drive)
                 shutil.copytree(before / drive.name, drive)
-        replays = attempt - 1
+        note = replay_note(attempt - 1)
         if status is None:
-            return f"DOSBox-X did not end within {timeout_s:g} s", log, replays
+            return Played(f"DOSBox-X did not end within {timeout_s:g} s", log, note)
         if status == EMULATOR_BROKE:
             if known:
-                return f"DOSBox-X broke down in each of {ATTEMPTS} attempts", log, replays
-            return "DOSBox-X broke down in a way not known to be its own", log, replays
+                return Played(f"DOSBox-X broke down in each of {ATTEMPTS} attempts", log, note)
+            return Played("DOSBox-X broke down in a way not known to be its own", log, note)
         if status != 0:
-            return f"run.js failed (status {status})", log, replays
-        return None, log, replays
+            return Played(f"run.js failed (status {status})", log, note)
+        return Played(None, log, note)
 
     def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """One run of run.js: its status (None when it timed out) and output."""
-        process = subprocess.Popen(
-            [
-                self.node,
-                str(ENGINE_DIR / "run.js"),
-                str(conf),
-                str(drive_c),
-                str(drive_d),
-                EXIT_FILE,
-            ],
-            stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT,
-            cwd=work,
-            start_new_session=True,
-        )
-        try:
-            output, _ = process.communicate(timeout=timeout_s)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            output, _ = process.communicate()
-            return None, output.decode(errors="replace")
-        return process.returncode, output.decode(errors="replace")
+        command = [self.node, str(ENGINE_DIR / "run.js"), str(conf), str(drive_c), str(drive_d)]
+        return run_process(command + [EXIT_FILE], timeout_s, cwd=work)
 
 
 def replay_note(replays: int) -> str:

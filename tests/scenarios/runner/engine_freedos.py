@@ -2,10 +2,10 @@
 interpreter (FreeCOM) running the real VORNI040.EXE.
 
 A scratch copy of the FreeDOS boot floppy gets an AUTOEXEC.BAT that sets the
-scenario's environment, calls D:\\RUN.BAT (the batch file of the DOSBox
-engine: standard output to D:\\OUT.TXT, the exit code through the IF
-ERRORLEVEL ladder to D:\\EXIT.TXT) and then starts a tiny program that resets
-the machine through the keyboard controller, which ends qemu (-no-reboot).
+scenario's environment, calls D:\\RUN.BAT (standard output to D:\\OUT.TXT,
+the exit code through the IF ERRORLEVEL ladder to D:\\EXIT.TXT) and then
+starts a tiny program that resets the machine through the keyboard
+controller, which ends qemu (-no-reboot).
 Drives C and D are raw hard disk images, one FAT16 partition each, filled from
 the run's host directories and read back into them afterwards.
 
@@ -16,7 +16,6 @@ run is skipped, and says why."""
 import os
 import shutil
 import socket
-import subprocess
 import tempfile
 import threading
 import time
@@ -24,10 +23,8 @@ from pathlib import Path
 
 import fat_disk
 from com_program import assemble_com
-from engine_dosbox import BATCH_FILE, EXIT_FILE, batch_lines, place_helpers
-from exit_file import read_exit_file
-from real_program import RealProgramEngine
-from scenario import EngineRun
+from process import run_process
+from real_program import BATCH_FILE, Played, RealProgramEngine, batch_file
 
 SOURCE_ROOT = Path(__file__).resolve().parents[3]
 DEFAULT_IMAGE = SOURCE_ROOT.parent / "shared" / "dos" / "freedos722.img"
@@ -63,9 +60,35 @@ def image_path() -> Path:
     return Path(os.environ.get("FREEDOS_IMG") or DEFAULT_IMAGE)
 
 
+def floppy_drive(image: Path, index: int, readonly: bool = False) -> str:
+    """qemu's -drive option for a floppy image as drive A: (0) or B: (1)."""
+    return f"file={image},format=raw,if=floppy,index={index}" + (",readonly=on" if readonly else "")
+
+
+def hard_disk(image: Path, index: int) -> str:
+    """qemu's -drive option for a hard disk image as drive C: (0) or D: (1)."""
+    return f"file={image},format=raw,if=ide,index={index},media=disk"
+
+
+def qemu_command(
+    floppy: Path, drives=(), monitor: str = "none", parallel: str = "none", options=()
+) -> list[str]:
+    """qemu booting FreeDOS from floppy with the other drives (-drive
+    options), no display, no serial port, ending at the machine's reset."""
+    command = [QEMU, "-m", str(MEMORY_MB), "-drive", floppy_drive(floppy, 0)]
+    for drive in drives:
+        command += ["-drive", drive]
+    command += ["-boot", "a", "-display", "none", "-no-reboot", "-serial", "none"]
+    return command + ["-parallel", parallel, "-monitor", monitor, *options]
+
+
 class FreedosEngine(RealProgramEngine):
     name = "freedos"
     tools = ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("as", "binutils"))
+    # FreeCOM keeps the blank before ">" in the command tail (" " where DOSBox
+    # passes nothing): written against the program's name, the program gets
+    # the same empty tail on every engine.
+    redirection = ">"
 
     def __init__(self, dos_exe: Path, image: Path | None = None, icount_shift: int | None = None):
         """icount_shift: a counted run, with qemu's -icount shift=N, where
@@ -77,7 +100,7 @@ class FreedosEngine(RealProgramEngine):
         fades takes seconds of the host's time rather than minutes."""
         super().__init__(dos_exe)
         self.image = image or image_path()
-        self.icount_shift = icount_shift
+        self.counting = [] if icount_shift is None else ["-icount", f"shift={icount_shift}"]
         self.stamp_scale = 1 << (icount_shift or 0)
         self.helpers = {}  # name -> bytes, once assembled
 
@@ -89,112 +112,78 @@ class FreedosEngine(RealProgramEngine):
             )
         return None
 
-    def run(
-        self, scenario, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
-    ) -> EngineRun:
-        (drive_d / BATCH_FILE).write_bytes(freedos_batch_lines(scenario).encode("ascii"))
-        place_helpers(scenario, drive_d)
-        problem, log = self.play_drives(scenario, drive_c, drive_d, work, timeout_s)
-        if problem:
-            return EngineRun(None, f"{problem}\n{log}")
-        return read_exit_file(drive_d / EXIT_FILE, log)
-
-    def play_drives(self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
-        """Boots FreeDOS to run D:\\RUN.BAT, already in drive_d, with the
-        environment, DOS version and read-only files of setup (a scenario or
-        the like), and leaves the drives as the run left them. Returns why it
-        failed (None when it ran) and its log."""
-        floppy, disk_c, disk_d = work / "a.img", work / "c.img", work / "d.img"
-        filled = getattr(setup, "c_free_bytes", None) is not None
+    def play_drives(
+        self, setup, drive_c: Path, drive_d: Path, work: Path, timeout_s: float
+    ) -> Played:
+        """Boots FreeDOS to run D:\\RUN.BAT, with the read-only files, the
+        disk space and the drive B of setup too."""
+        monitor = f"unix:{work / MONITOR_SOCKET},server,nowait"
         try:
-            self.make_floppy(floppy, setup)
-            fat_disk.make_disk(disk_c, drive_c, SMALL_DISK_CYLINDERS if filled else DISK_CYLINDERS)
-            for name in setup.read_only:
-                fat_disk.set_read_only(disk_c, name)
-            if filled:
-                fat_disk.fill_disk(disk_c, work, setup.c_free_bytes)
-            fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
-            drive_b = getattr(setup, "write_protected_b", None)
-            if drive_b:
-                fat_disk.make_floppy_disk(work / "b.img", drive_b)
+            command = self.machine(setup, drive_c, drive_d, work, monitor=monitor)
         except fat_disk.DiskError as error:
-            return f"could not build the disks: {error}", ""
-        command = [
-            QEMU,
-            "-m",
-            str(MEMORY_MB),
-            *(["-icount", f"shift={self.icount_shift}"] if self.icount_shift is not None else []),
-            "-drive",
-            f"file={floppy},format=raw,if=floppy,index=0",
-            *(
-                ["-drive", f"file={work / 'b.img'},format=raw,if=floppy,index=1,readonly=on"]
-                if drive_b
-                else []
-            ),
-            "-drive",
-            f"file={disk_c},format=raw,if=ide,index=0,media=disk",
-            "-drive",
-            f"file={disk_d},format=raw,if=ide,index=1,media=disk",
-            "-boot",
-            "a",
-            "-display",
-            "none",
-            "-no-reboot",
-            "-serial",
-            "none",
-            "-parallel",
-            "none",
-            "-monitor",
-            f"unix:{work / MONITOR_SOCKET},server,nowait",
-        ]
-        process = subprocess.Popen(
-            command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=work
+            return Played(f"could not build the disks: {error}", "")
+        ended = threading.Event()
+        if setup.prompt_key:
+            prompts = (ended, work, setup.prompt_key)
+            threading.Thread(target=answer_prompts, args=prompts, daemon=True).start()
+        shot = []
+        status, log = run_process(
+            command, timeout_s, on_timeout=lambda: shot.append(save_screen(work)), cwd=work
         )
-        prompt_key = getattr(setup, "prompt_key", None)
-        if prompt_key:
-            threading.Thread(
-                target=answer_prompts, args=(process, work, prompt_key), daemon=True
-            ).start()
+        ended.set()
+        if status is None:
+            return Played(
+                f"FreeDOS did not end within {timeout_s:g} s; the screen then: {shot[0]}", ""
+            )
+        if status != 0:
+            return Played(f"qemu failed (status {status})", log)
         try:
-            output, _ = process.communicate(timeout=timeout_s)
-        except subprocess.TimeoutExpired:
-            shot = save_screen(work)
-            process.kill()
-            process.communicate()
-            return f"FreeDOS did not end within {timeout_s:g} s; the screen then: {shot}", ""
-        log = output.decode(errors="replace")
-        if process.returncode != 0:
-            return f"qemu failed (status {process.returncode})", log
-        try:
-            fat_disk.read_disk(disk_c, drive_c)
-            fat_disk.read_disk(disk_d, drive_d)
+            self.read_back(setup, drive_c, drive_d, work)
         except fat_disk.DiskError as error:
-            return f"could not read the disks back: {error}", log
-        if filled:  # the filler is the engine's, not part of the compared tree
-            (drive_c / fat_disk.FILLER_NAME).unlink(missing_ok=True)
-        return None, log
+            return Played(f"could not read the disks back: {error}", log)
+        return Played(None, log)
 
-    def make_floppy(self, floppy: Path, scenario) -> None:
+    def machine(
+        self, setup, drive_c: Path, drive_d: Path, work: Path, options=(), **qemu
+    ) -> list[str]:
+        """Builds the boot floppy and the disks of drives C and D (and B) in
+        work from setup and the drives, and returns the command that boots
+        them, counted when the engine counts; qemu's options go to
+        qemu_command."""
+        floppy, disk_c, disk_d = work / "a.img", work / "c.img", work / "d.img"
+        filled = setup.c_free_bytes is not None
+        self.make_floppy(floppy, setup)
+        fat_disk.make_disk(disk_c, drive_c, SMALL_DISK_CYLINDERS if filled else DISK_CYLINDERS)
+        for name in setup.read_only:
+            fat_disk.set_read_only(disk_c, name)
+        if filled:
+            fat_disk.fill_disk(disk_c, work, setup.c_free_bytes)
+        fat_disk.make_disk(disk_d, drive_d, DISK_CYLINDERS)
+        drives = [hard_disk(disk_c, 0), hard_disk(disk_d, 1)]
+        if setup.write_protected_b:
+            fat_disk.make_floppy_disk(work / "b.img", setup.write_protected_b)
+            drives.append(floppy_drive(work / "b.img", 1, readonly=True))
+        return qemu_command(floppy, drives, options=[*self.counting, *options], **qemu)
+
+    def read_back(self, setup, drive_c: Path, drive_d: Path, work: Path) -> None:
+        """Drives C and D as the run left the disks that machine() built."""
+        fat_disk.read_disk(work / "c.img", drive_c)
+        fat_disk.read_disk(work / "d.img", drive_d)
+        if setup.c_free_bytes is not None:  # the filler is the engine's, not the run's
+            (drive_c / fat_disk.FILLER_NAME).unlink(missing_ok=True)
+
+    def make_floppy(self, floppy: Path, setup) -> None:
         shutil.copyfile(self.image, floppy)
         files = {
-            "CONFIG.SYS": config_lines(scenario),
-            "AUTOEXEC.BAT": autoexec_lines(scenario),
+            "CONFIG.SYS": batch_file(config_lines(setup)),
+            "AUTOEXEC.BAT": batch_file(autoexec_lines(setup)),
+            **self.helper_programs(),
         }
-        for name, lines in files.items():
-            (floppy.parent / name).write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
-        programs = dict(self.helper_programs())
-        held = getattr(scenario, "memory_held_kb", None)
-        if held:
+        if setup.memory_held_kb:
             with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
-                programs[HOLD_NAME] = assemble_com(
-                    HELPER_DIR / "hold.s", Path(scratch), {"PARAGRAPHS": held * 1024 // 16}
-                )
-        for name, program in programs.items():
-            (floppy.parent / name).write_bytes(program)
-        for name in (*files, *programs):
-            fat_disk.mtools_command(
-                ["mcopy", "-o", "-i", str(floppy), str(floppy.parent / name), f"::{name}"]
-            )
+                paragraphs = {"PARAGRAPHS": setup.memory_held_kb * 1024 // 16}
+                files[HOLD_NAME] = assemble_com(HELPER_DIR / "hold.s", Path(scratch), paragraphs)
+        put_files(floppy, files)
 
     def helper_programs(self) -> dict[str, bytes]:
         if not self.helpers:
@@ -206,11 +195,20 @@ class FreedosEngine(RealProgramEngine):
         return self.helpers
 
 
-def answer_prompts(process, work: Path, key: str) -> None:
+def put_files(image: Path, files: dict[str, bytes]) -> None:
+    """Writes each file (a path on the image, "P/PATH.DAT") into a FAT
+    image, over one of that name."""
+    with tempfile.TemporaryDirectory(prefix="vorni-floppy-") as scratch:
+        for name, data in files.items():
+            source = Path(scratch) / "file"
+            source.write_bytes(data)
+            fat_disk.mtools_command(["mcopy", "-o", "-i", str(image), str(source), f"::/{name}"])
+
+
+def answer_prompts(ended: threading.Event, work: Path, key: str) -> None:
     """Types key through qemu's monitor every PROMPT_KEY_EVERY_S seconds
-    while the machine runs: the answer to any prompt that waits for one."""
-    while process.poll() is None:
-        time.sleep(PROMPT_KEY_EVERY_S)
+    until the machine has ended: the answer to any prompt that waits for one."""
+    while not ended.wait(PROMPT_KEY_EVERY_S):
         try:  # one connection a key: the monitor takes one client at a time
             with socket.socket(socket.AF_UNIX) as monitor:
                 monitor.connect(str(work / MONITOR_SOCKET))
@@ -238,31 +236,23 @@ def save_screen(work: Path) -> str:
     return str(shot)
 
 
-def config_lines(scenario) -> list[str]:
+def config_lines(setup) -> list[str]:
     lines = list(CONFIG_LINES)
     # FreeCOM swaps itself out to XMS while a program runs and takes its
     # memory back at the program's end: after LEAVE.COM the memory left
     # would have to hold it. Without XMS it stays whole below.
-    if getattr(scenario, "memory_paragraphs", None):
+    if setup.memory_paragraphs:
         lines = [line for line in lines if "HIMEM" not in line and line != "DOS=HIGH"]
-    if scenario.dos_version:
-        lines.append("VERSION={}.{:02d}".format(*scenario.dos_version))
+    if setup.dos_version:
+        lines.append("VERSION={}.{:02d}".format(*setup.dos_version))
     return lines
 
 
-def autoexec_lines(scenario) -> list[str]:
+def autoexec_lines(setup) -> list[str]:
     lines = ["@echo off"]
-    for name, value in scenario.env.items():
+    for name, value in setup.env.items():
         lines.append(f"set {name}={'' if value is None else value}")
     lines.append("A:\\VGAMODES.COM")
-    if getattr(scenario, "memory_held_kb", None):
+    if setup.memory_held_kb:
         lines.append(f"A:\\{HOLD_NAME}")
     return lines + [f"call D:\\{BATCH_FILE}", "A:\\RESET.COM"]
-
-
-def freedos_batch_lines(scenario) -> str:
-    """The DOSBox engine's batch file with the redirection written against the
-    program's name: FreeCOM keeps the blank before ">" in the command tail
-    (" " where DOSBox passes nothing), so without it the program gets the
-    same empty tail on every engine."""
-    return batch_lines(scenario).replace(" > D:\\OUT.TXT", ">D:\\OUT.TXT", 1)

@@ -16,6 +16,9 @@ class SimEngine:
     def __init__(self, vorni_sim: Path):
         self.vorni_sim = vorni_sim
 
+    def skip_reason(self) -> str | None:
+        return None  # it needs nothing from outside the repository
+
     def problem(self) -> str | None:
         if not self.vorni_sim.is_file():
             return f"vorni-sim not found at {self.vorni_sim}: build the host tree first"

@@ -38,13 +38,15 @@ def _partition(image: Path) -> str:
     return f"{image}@@{FIRST_SECTOR * SECTOR_BYTES}"
 
 
-def mtools_command(command: list[str]) -> None:
-    """Runs one mtools command on an image; DiskError with its output when it fails."""
+def mtools_command(command: list[str]) -> bytes:
+    """Runs one mtools command on an image and returns its output; DiskError
+    with its output when it fails."""
     done = subprocess.run(command, capture_output=True, env=MTOOLS_ENVIRONMENT)
     if done.returncode != 0:
         raise DiskError(
             f"{' '.join(command)}: {(done.stdout + done.stderr).decode(errors='replace').strip()}"
         )
+    return done.stdout
 
 
 def make_disk(image: Path, tree: Path, cylinders: int) -> None:

@@ -28,9 +28,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 import drive_tree  # noqa: E402
 import scenario as scenarios  # noqa: E402
-from engine_dosbox import DosboxEngine  # noqa: E402
-from engine_dosboxx import DosboxXEngine  # noqa: E402
-from engine_freedos import FreedosEngine  # noqa: E402
+from dos_engines import DOS_ENGINES  # noqa: E402
 from engine_sim import SimEngine  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -39,17 +37,16 @@ SOURCE_ROOT = SCENARIO_ROOT.parent.parent
 ALL_SKIPPED = 77
 
 
-ENGINES = {
-    "sim": lambda options: SimEngine(options.vorni_sim),
-    "dosbox": lambda options: DosboxEngine(options.dos_exe),
-    "dosboxx": lambda options: DosboxXEngine(options.dos_exe),
-    "freedos": lambda options: FreedosEngine(options.dos_exe),
-}
+ENGINES = ["sim", *DOS_ENGINES]
+
+
+def make_engine(name: str, options):
+    return SimEngine(options.vorni_sim) if name == "sim" else DOS_ENGINES[name](options.dos_exe)
 
 
 def main() -> int:
     options = parse_arguments()
-    engines = [ENGINES[name](options) for name in (options.engine or ENGINES)]
+    engines = [make_engine(name, options) for name in (options.engine or ENGINES)]
     try:
         names = [options.record] if options.record else options.names
         chosen = [scenarios.load(folder) for folder in scenario_folders(names)]
@@ -86,7 +83,7 @@ def parse_arguments():
     parser.add_argument(
         "--engine",
         action="append",
-        choices=list(ENGINES),
+        choices=ENGINES,
         help="engine to play on, may repeat (default: all)",
     )
     parser.add_argument("--vorni-sim", default=SOURCE_ROOT / "build/host/vorni-sim", type=Path)
@@ -114,8 +111,7 @@ def play(case, engine, work: Path, options) -> tuple[str, list[str]]:
     """Runs one scenario on one engine in fresh drives under work."""
     # An engine that needs test data kept outside the repository (the FreeDOS
     # floppy) skips every scenario without it, and says so.
-    engine_skip = getattr(engine, "skip_reason", None)
-    reason = case.skip_reason(engine.name) or (engine_skip() if engine_skip else None)
+    reason = case.skip_reason(engine.name) or engine.skip_reason()
     if reason:
         return "SKIP", [reason]
     problem = engine.problem()

@@ -41,8 +41,23 @@ class ScenarioError(Exception):
     """The scenario folder itself is malformed."""
 
 
-@dataclass
-class Scenario:
+@dataclass(kw_only=True)
+class Setup:
+    """What an engine sets up for a run beside its drives: a scenario's, or
+    that of a test or a figure that plays its own batch file."""
+
+    env: dict = field(default_factory=dict)  # NAME -> VALUE, or None to unset
+    dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
+    read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
+    c_free_bytes: int | None = None  # drive C filled up to this much free space
+    memory_held_kb: int | None = None  # conventional memory taken before the program starts
+    memory_paragraphs: int | None = None  # the program's own block, exactly
+    write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
+    prompt_key: str | None = None  # key typed again and again while the run goes on
+
+
+@dataclass(kw_only=True)
+class Scenario(Setup):
     name: str
     folder: Path
     cwd: str  # "C:\\SUITE"
@@ -50,16 +65,8 @@ class Scenario:
     exe: str  # where the program file lies on drive C
     exe_remains: bool
     tail: str = ""  # the program's command tail, with the blank before its first word
-    env: dict = field(default_factory=dict)  # NAME -> VALUE, or None to unset
-    dos_version: tuple[int, int] | None = None  # (5, 0); "2.1" is (2, 10) as DOS counts
     only: dict = field(default_factory=dict)  # engine -> why the others cannot play it
     skip: dict = field(default_factory=dict)  # engine -> why that engine cannot play it
-    read_only: list = field(default_factory=list)  # files of drive C given the read-only attribute
-    c_free_bytes: int | None = None  # drive C filled up to this much free space
-    memory_held_kb: int | None = None  # conventional memory taken before the program starts
-    memory_paragraphs: int | None = None  # the program's own block, exactly
-    write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
-    prompt_key: str | None = None  # key typed again and again while the run goes on
     input_tree: drive_tree.Tree = None
     expected_tree: drive_tree.Tree = None
 

@@ -60,13 +60,13 @@ class Replays(unittest.TestCase):
                 folder.mkdir()
             (c / "PATH.DAT").write_text("C:\\SUITE\\")
             setup = type("Setup", (), {"env": {}, "dos_version": None})()
-            problem, _, replays = engine.play_replaying(setup, c, d, work, 10)
-        return problem, replays, engine
+            played = engine.play_drives(setup, c, d, work, 10)
+        return played.problem, played.note, engine
 
     def test_known_breakdowns_are_played_again_on_fresh_drives(self):
-        problem, replays, engine = self.play([(3, CLOSING), (3, CLOSING), (0, "")])
+        problem, note, engine = self.play([(3, CLOSING), (3, CLOSING), (0, "")])
         self.assertIsNone(problem)
-        self.assertEqual(replays, 2)
+        self.assertTrue(note.startswith("played again 2 times:"), note)
         self.assertEqual(engine.seen, [["PATH.DAT"]] * 3)
 
     def test_other_failures_end_the_run_at_once(self):

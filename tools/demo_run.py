@@ -75,9 +75,10 @@ def type_key():
         )
 
 
-def lines_of(path):
+def count_in(path, text):
+    """How many times text stands in the file at path so far."""
     try:
-        return path.read_bytes().count(b"\n")
+        return path.read_bytes().count(text)
     except FileNotFoundError:
         return 0
 
@@ -101,12 +102,12 @@ try:
     # Six commands: four install lines, the purge, the self-removal.
     pictures = {1: "after-start-message.png", 6: "after-end-message.png"}
     for command in range(1, 7):
-        if not wait_for(lambda: lines_of(commands_log) >= command, box, deadline):
+        if not wait_for(lambda: count_in(commands_log, b"tail=[") >= command, box, deadline):
             break
         if command in pictures:
             screenshot(pictures[command])
         type_key()
-    if wait_for(lambda: lines_of(main_log) >= 1, box, deadline):
+    if wait_for(lambda: count_in(main_log, b"\n") >= 1, box, deadline):
         time.sleep(1)
         screenshot("main-program.png")
         type_key()

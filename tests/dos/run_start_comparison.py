@@ -224,7 +224,7 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
         for n, tail in enumerate(tails):
             failures += judge(f"main program, tail {tail!r}", found(f"M{n:02d}.TXT"))
         # HANDOFF.EXE's tail is the main program's path, a word whose second
-        # block DOSBox 0.74 and FreeCOM parse from its middle (see the README).
+        # block DOSBox 0.74 and FreeCOM parse from its middle (docs/engines.md).
         for log_name, what, left_out in (
             ("LONG.TXT", f"under {LONG_BASE}", LAYOUT_KEYS),
             ("APART.TXT", "with an environment block of its own", LAYOUT_KEYS + BLOCK_KEYS),

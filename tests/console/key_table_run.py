@@ -216,8 +216,8 @@ class KeyTable:
         self.last_red = 0
 
     def actions(self, kind, name):
-        spec = KEYS[name][self.machine.name]
-        return [(kind, list(spec[0]), spec[1])]
+        modifiers, key = KEYS[name][self.machine.name]
+        return [(kind, list(modifiers), key)]
 
     def can_send(self, name):
         return KEYS[name][self.machine.name] is not None

@@ -202,14 +202,14 @@ def record(case, options) -> int:
 def write_removed(scenario_file: Path, removed: list[str]) -> None:
     """Sets expected_removed in scenario.json, leaving the file alone when it
     already says that."""
-    spec = json.loads(scenario_file.read_text(encoding="utf-8"))
-    if spec.get("expected_removed", []) == removed:
+    settings = json.loads(scenario_file.read_text(encoding="utf-8"))
+    if settings.get("expected_removed", []) == removed:
         return
-    spec.pop("expected_removed", None)
+    settings.pop("expected_removed", None)
     if removed:
-        spec["expected_removed"] = removed
+        settings["expected_removed"] = removed
     scenario_file.write_text(
-        json.dumps(spec, indent=4, ensure_ascii=False) + "\n", encoding="utf-8"
+        json.dumps(settings, indent=4, ensure_ascii=False) + "\n", encoding="utf-8"
     )
 
 

@@ -7,9 +7,9 @@ See ../README.md for the format.
 """
 
 import difflib
-import importlib.util
 import json
 import re
+import runpy
 from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
 
@@ -92,7 +92,7 @@ class Scenario(Setup):
 
 def load(folder: Path) -> Scenario:
     try:
-        spec = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
+        settings = json.loads((folder / "scenario.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as error:
         raise ScenarioError(f"{folder.name}: scenario.json: {error}") from None
     known = {
@@ -116,46 +116,50 @@ def load(folder: Path) -> Scenario:
         "in_removed",
         "expected_removed",
     }
-    unknown = set(spec) - known
+    unknown = set(settings) - known
     if unknown:
         raise ScenarioError(f"{folder.name}: unknown keys {sorted(unknown)}")
     for key in ("cwd", "exit"):
-        if key not in spec:
+        if key not in settings:
             raise ScenarioError(f"{folder.name}: scenario.json lacks '{key}'")
-    cwd = spec["cwd"]
+    cwd = settings["cwd"]
     if _drive_of(cwd) != "C":
         raise ScenarioError(f"{folder.name}: cwd must lie on drive C: {cwd!r}")
-    exe = spec.get("exe", str(PureWindowsPath(cwd) / PROGRAM_NAME))
+    exe = settings.get("exe", str(PureWindowsPath(cwd) / PROGRAM_NAME))
     if _drive_of(exe) != "C":
         raise ScenarioError(f"{folder.name}: exe must lie on drive C: {exe!r}")
     scenario = Scenario(
         name=folder.name,
         folder=folder,
         cwd=cwd,
-        exit_code=int(spec["exit"]),
+        exit_code=int(settings["exit"]),
         exe=exe,
-        exe_remains=bool(spec.get("exe_remains", True)),
-        tail=_tail(folder.name, spec.get("tail", "")),
-        env=dict(spec.get("env", {})),
-        dos_version=_dos_version(folder.name, spec["dos"]) if "dos" in spec else None,
-        only=dict(spec.get("only", {})),
-        skip=dict(spec.get("skip", {})),
-        read_only=list(spec.get("read_only", [])),
-        c_free_bytes=int(spec["c_free_bytes"]) if "c_free_bytes" in spec else None,
-        memory_held_kb=int(spec["memory_held_kb"]) if "memory_held_kb" in spec else None,
-        memory_paragraphs=int(spec["memory_paragraphs"]) if "memory_paragraphs" in spec else None,
-        write_protected_b=(folder / spec["write_protected_b"]).resolve()
-        if "write_protected_b" in spec
+        exe_remains=bool(settings.get("exe_remains", True)),
+        tail=_tail(folder.name, settings.get("tail", "")),
+        env=dict(settings.get("env", {})),
+        dos_version=_dos_version(folder.name, settings["dos"]) if "dos" in settings else None,
+        only=dict(settings.get("only", {})),
+        skip=dict(settings.get("skip", {})),
+        read_only=list(settings.get("read_only", [])),
+        c_free_bytes=int(settings["c_free_bytes"]) if "c_free_bytes" in settings else None,
+        memory_held_kb=int(settings["memory_held_kb"]) if "memory_held_kb" in settings else None,
+        memory_paragraphs=int(settings["memory_paragraphs"])
+        if "memory_paragraphs" in settings
         else None,
-        prompt_key=spec.get("prompt_key"),
+        write_protected_b=(folder / settings["write_protected_b"]).resolve()
+        if "write_protected_b" in settings
+        else None,
+        prompt_key=settings.get("prompt_key"),
     )
-    scenario.input_tree = _tree(folder, spec, "in", None)
-    expected_base = scenario.input_tree if spec.get("expected") == "in" else None
-    scenario.expected_tree = _tree(folder, spec, "expected", expected_base)
+    scenario.input_tree = _tree(folder, settings, "in", None)
+    expected_base = scenario.input_tree if settings.get("expected") == "in" else None
+    scenario.expected_tree = _tree(folder, settings, "expected", expected_base)
     return scenario
 
 
-def _tree(folder: Path, spec: dict, which: str, base: drive_tree.Tree | None) -> drive_tree.Tree:
+def _tree(
+    folder: Path, settings: dict, which: str, base: drive_tree.Tree | None
+) -> drive_tree.Tree:
     """The tree "in" or "expected": its base (the key `which`: a folder
     relative to the scenario, or for "expected" the word "in", the input
     tree), the scenario's generated files, the entries `which`_removed names
@@ -163,9 +167,9 @@ def _tree(folder: Path, spec: dict, which: str, base: drive_tree.Tree | None) ->
     folder is the whole tree."""
     overlay = folder / which
     tree = drive_tree.Tree(
-        base=base or ((folder / spec[which]).resolve() if which in spec else None),
+        base=base or ((folder / settings[which]).resolve() if which in settings else None),
         generate=_generator(folder, which),
-        removed=list(spec.get(f"{which}_removed", [])),
+        removed=list(settings.get(f"{which}_removed", [])),
         overlay=overlay if overlay.is_dir() else None,
     )
     if isinstance(tree.base, Path) and not tree.base.is_dir():
@@ -175,7 +179,7 @@ def _tree(folder: Path, spec: dict, which: str, base: drive_tree.Tree | None) ->
     for name in tree.removed:
         if _drive_of(name) != "C" or not drive_tree.dos_parts(name):
             raise ScenarioError(
-                f"{folder.name}: {which}_removed names an entry of drive C: {name!r}"
+                f"{folder.name}: {which}_removed must name entries of drive C: {name!r}"
             )
     return tree
 
@@ -188,10 +192,7 @@ def _generator(folder: Path, which: str):
         return None
 
     def generate() -> dict[str, bytes]:
-        spec = importlib.util.spec_from_file_location(f"{folder.name}_generate", source)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        return module.files(which)
+        return runpy.run_path(str(source))["files"](which)
 
     return generate
 

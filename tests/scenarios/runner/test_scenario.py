@@ -71,7 +71,7 @@ class TreeComparison(unittest.TestCase):
 
 
 class ScenarioTrees(unittest.TestCase):
-    def scenario_in(self, root: Path, spec: dict, files: dict) -> scenario.Scenario:
+    def scenario_in(self, root: Path, settings: dict, files: dict) -> scenario.Scenario:
         (root / "base" / "SUITE").mkdir(parents=True)
         (root / "base" / "SUITE" / "PATH.DAT").write_bytes(b"C:\\SUITE\\")
         (root / "base" / "SUITE" / "OLD.DAT").write_bytes(b"old")
@@ -80,14 +80,16 @@ class ScenarioTrees(unittest.TestCase):
         for name, data in files.items():
             (folder / name).parent.mkdir(parents=True, exist_ok=True)
             (folder / name).write_bytes(data)
-        (folder / "scenario.json").write_text(json.dumps({"cwd": "C:\\SUITE", "exit": 0, **spec}))
+        (folder / "scenario.json").write_text(
+            json.dumps({"cwd": "C:\\SUITE", "exit": 0, **settings})
+        )
         return scenario.load(folder)
 
     def test_expected_in_is_the_input_tree_with_the_scenario_s_own_changes(self):
-        spec = {"in": "../base", "in_removed": ["C:\\SUITE\\OLD.DAT"], "expected": "in"}
+        settings = {"in": "../base", "in_removed": ["C:\\SUITE\\OLD.DAT"], "expected": "in"}
         files = {"in/SUITE/NEW.DAT": b"new", "expected/SUITE/NEW.DAT": b"changed"}
         with tempfile.TemporaryDirectory() as scratch:
-            case = self.scenario_in(Path(scratch), spec, files)
+            case = self.scenario_in(Path(scratch), settings, files)
             self.assertEqual(
                 case.input_tree.snapshot(),
                 {"SUITE": None, "SUITE\\NEW.DAT": b"new", "SUITE\\PATH.DAT": b"C:\\SUITE\\"},
@@ -101,10 +103,10 @@ class ScenarioTrees(unittest.TestCase):
             ({"in": "../base", "in_removed": ["D:\\SUITE"], "expected": "in"}, {}),
             ({"in": "../base", "in_removed": ["C:\\"], "expected": "in"}, {}),
         ]
-        for spec, files in cases:
-            with self.subTest(spec=spec), tempfile.TemporaryDirectory() as scratch:
+        for settings, files in cases:
+            with self.subTest(settings=settings), tempfile.TemporaryDirectory() as scratch:
                 with self.assertRaises(scenario.ScenarioError):
-                    self.scenario_in(Path(scratch), spec, files)
+                    self.scenario_in(Path(scratch), settings, files)
 
 
 class DosVersion(unittest.TestCase):

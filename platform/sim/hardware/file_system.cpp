@@ -232,7 +232,9 @@ Resolved FileSystem::resolve(std::string_view name) {
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
-        if (part == "." || (part.empty() && last)) continue;
+        // Separators in a row count as one, as the kernels read a path
+        // ("C:\SUITE\\_TMP"); a separator at the end still names the directory.
+        if (part == "." || part.empty()) continue;
         if (part == "..") {
             if (walk.size() == 1) {
                 where.error = DosError::path_not_found;

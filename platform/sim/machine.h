@@ -138,10 +138,13 @@ class Machine {
     std::optional<std::string> environment_value(std::string_view name) const;
 
     // --- for the backend ------------------------------------------------------
-    // Console output also goes to the screen, at the cursor, as DOS draws it.
+    // Console output also goes to the screen, at the cursor, as DOS draws
+    // it: its console driver hands each byte to the BIOS teletype (INT 10h
+    // AH=0Eh) with BX = 0007h, so a graphics mode draws it in colour 7.
     void append_console(uint8_t byte) {
         console_.push_back(char(byte));
-        vga_.teletype(byte);
+        constexpr uint8_t dos_console_colour = 7;
+        vga_.teletype(byte, dos_console_colour);
     }
     // Keeps a search for find-next; the number goes into the find data.
     uint16_t add_search(FindSearch search);

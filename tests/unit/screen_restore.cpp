@@ -71,7 +71,7 @@ TEST(RestoreScreenUnused, ChangesNothingWhenTheScreenWasNeverOpened) {
     sim::Vga& vga = machine.vga();
     vga.set_dac(0, {9, 9, 9});
     vga.set_cursor(0, 5, 5);
-    vga.teletype('Z');
+    vga.teletype('Z', 7);
     const sim::RunResult result = test::run_screen_steps(machine, [] {
         record_screen();
         restore_screen();

@@ -32,8 +32,6 @@ const ModeInfo* find_mode(uint8_t mode) {
 }
 
 constexpr uint8_t monochrome_mode = 0x07;
-// DOS's console output in a graphics mode draws in colour 15, as in DOSBox.
-constexpr uint8_t console_colour = 0x0F;
 constexpr uint8_t vga_colour_display_code = 0x08;
 constexpr int scan_lines[] = {200, 350, 400};
 
@@ -211,7 +209,7 @@ void Vga::write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t c
     }
 }
 
-void Vga::teletype(uint8_t byte) {
+void Vga::teletype(uint8_t byte, uint8_t colour) {
     uint8_t& row = cursor_row_[page_];
     uint8_t& column = cursor_column_[page_];
     // A cursor set below or beside the screen (the BIOS takes any place)
@@ -229,7 +227,7 @@ void Vga::teletype(uint8_t byte) {
         if (text_)
             cells_[cell(row, column)].byte = byte;
         else
-            draw_glyph(row, column, byte, console_colour);
+            draw_glyph(row, column, byte, colour);
         if (++column < columns_) return;
         column = 0;
     }

@@ -82,7 +82,9 @@ class Vga {
     void scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right);                                                    // 06h
     void write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t count); // 09h
-    void teletype(uint8_t byte); // 0Eh, as DOS's console output uses it
+    // 0Eh: `colour` (BL) is the glyph's colour in a graphics mode; a text
+    // mode keeps the cell's attribute.
+    void teletype(uint8_t byte, uint8_t colour);
     void set_palette_registers(const uint8_t (&registers)[17]);                // 1002h
     void set_dac(uint8_t index, Rgb6 colour);                                  // 1010h
     void set_dac_block(uint8_t first, uint16_t count, const uint8_t* triples); // 1012h

@@ -27,6 +27,9 @@ enum class DosError : uint16_t {
     write_protect = 19,
     unknown_unit = 20,
     drive_not_ready = 21,
+    // MS-DOS's "printer out of paper"; FreeDOS's kernel gives it when a
+    // directory cannot grow because no cluster is free.
+    disk_full = 28,
     general_failure = 31,
     sharing_violation = 32,
     lock_violation = 33,

@@ -40,11 +40,6 @@ DosError name_error(const Resolved& where, bool wildcards_allowed) {
     return DosError::none;
 }
 
-bool root_is_full(FileSystem& fs, const Resolved& where) {
-    std::optional<size_t> limit = fs.root_entry_limit(where.drive);
-    return limit && where.parent == &fs.root(where.drive) && where.parent->entries.size() >= *limit;
-}
-
 bool found_by(const DosEntry& entry, const FindSearch& search) {
     return (entry.attributes & special_attributes & ~search.attributes) == 0 &&
            dos_wildcard_match(search.pattern, entry.name);
@@ -167,8 +162,8 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
         fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
         where.entry->bytes->clear();
     } else {
-        if (root_is_full(fs, where))
-            return {0, call.fail(DosError::access_denied, DosError::cannot_make)};
+        if (DosError error = fs.make_room(where); error != DosError::none)
+            return {0, call.fail(error)};
         auto entry = std::make_unique<DosEntry>();
         entry->name = where.name;
         where.entry = &add_entry(*where.parent, std::move(entry));
@@ -283,8 +278,8 @@ DosStatus dos_rename(const char* old_name, const char* new_name) {
     // A directory keeps its place; only files move between directories.
     if (from.entry->is_directory() && from.parent != to.parent)
         return {call.fail(DosError::access_denied)};
-    if (from.parent != to.parent && root_is_full(fs, to))
-        return {call.fail(DosError::access_denied, DosError::cannot_make)};
+    if (from.parent != to.parent)
+        if (DosError error = fs.make_room(to); error != DosError::none) return {call.fail(error)};
     // Within its directory the entry keeps its slot; moved, it takes a new one.
     from.entry->name = to.name;
     if (from.parent != to.parent) add_entry(*to.parent, take_entry(*from.parent, from.entry));

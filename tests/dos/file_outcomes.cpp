@@ -70,6 +70,45 @@ void find_first_entry(const char* what, const char* pattern, uint16_t attributes
     print_number(uint16_t(status.error));
     print("\r\n");
 }
+// "?:\\DIR\\Fnnn.DAT" on `drive`, the number in three digits.
+void numbered_name(char (&name)[16], char drive, const char* directory, unsigned number) {
+    unsigned at = 0;
+    name[at++] = drive;
+    name[at++] = ':';
+    name[at++] = '\\';
+    for (const char* c = directory; *c; ++c) name[at++] = *c;
+    name[at++] = 'F';
+    name[at++] = char('0' + number / 100 % 10);
+    name[at++] = char('0' + number / 10 % 10);
+    name[at++] = char('0' + number % 10);
+    for (const char* c = ".DAT"; *c; ++c) name[at++] = *c;
+    name[at] = 0;
+}
+// Creates `count` empty files Fnnn.DAT in `directory` of `drive`, numbered
+// from `first`, and prints how many DOS made.
+void create_numbered(const char* what, char drive, const char* directory, unsigned first,
+                     unsigned count) {
+    unsigned made = 0;
+    for (unsigned n = first; n < first + count; ++n) {
+        char name[16];
+        numbered_name(name, drive, directory, n);
+        DosResult<FileHandle> file = dos_create(name, 0);
+        if (!file.ok()) continue;
+        ++made;
+        (void)dos_close(file.value);
+    }
+    print(what);
+    print(" ");
+    print_number(made);
+    print("\r\n");
+}
+void delete_numbered(char drive, const char* directory, unsigned first, unsigned count) {
+    for (unsigned n = first; n < first + count; ++n) {
+        char name[16];
+        numbered_name(name, drive, directory, n);
+        (void)dos_delete(name);
+    }
+}
 char other_drive(bool existing) {
     uint8_t current = uint8_t(dos_current_drive() + 1);
     for (uint8_t d = existing ? 1 : 17; d <= 26; ++d)
@@ -145,6 +184,12 @@ void write_file_outcomes() {
     close_all();
     outcome("open-slashes", dos_open("/P/PATH.DAT", read_only).error);
     close_all();
+    // Separators in a row.
+    outcome("open-doubled-separator", dos_open("\\P\\\\PATH.DAT", read_only).error);
+    close_all();
+    outcome("open-doubled-trailing", dos_open("\\P\\TMP\\\\", read_only).error);
+    close_all();
+    find_all("find-doubled-separator", "\\P\\\\DOWN\\\\???.ZIP", 0);
     outcome("open-long-extension", dos_open("\\P\\PATH.DATXYZ", read_only).error);
     close_all();
     outcome("open-long-name", dos_open("\\P\\DOWN\\VORNIVRSX.TMP", read_only).error);
@@ -289,6 +334,9 @@ void write_file_outcomes() {
     // reports no error, the next stores nothing, still without an error.
     char full_name[] = "?:\\FULL.DAT";
     full_name[0] = across[0];
+    // The second drive's SUB holds one cluster: 32 entries, "." and ".."
+    // among them. Filled before the disk is.
+    create_numbered("sub-filled", across[0], "SUB\\", 0, 30);
     DosResult<FileHandle> full = dos_create(full_name, 0);
     static char chunk[4096];
     DosResult<uint16_t> stored{};
@@ -308,7 +356,42 @@ void write_file_outcomes() {
     print_number(stored.value);
     print("\r\n");
     (void)dos_close(full.value);
+    // A full directory on a full disk: the subdirectory cannot grow, the
+    // root (112 entries on this disk) never does.
+    char sub_new[] = "?:\\SUB\\NEW.DAT";
+    sub_new[0] = across[0];
+    char sub_full[] = "?:\\SUB\\FULL.DAT";
+    sub_full[0] = across[0];
+    outcome("create-full-subdirectory", dos_create(sub_new, 0).error);
+    close_all();
+    outcome("rename-into-full-subdirectory", dos_rename(full_name, sub_full).error);
+    create_numbered("root-filled", across[0], "", 0, 110);
+    char root_new[] = "?:\\NEW.DAT";
+    root_new[0] = across[0];
+    char sub_first[16];
+    numbered_name(sub_first, across[0], "SUB\\", 0);
+    char root_moved[] = "?:\\MOVED.DAT";
+    root_moved[0] = across[0];
+    outcome("create-full-root", dos_create(root_new, 0).error);
+    close_all();
+    outcome("rename-into-full-root", dos_rename(sub_first, root_moved).error);
+    delete_numbered(across[0], "", 0, 110);
     outcome("delete-full", dos_delete(full_name).error);
+    // With free clusters again the subdirectory takes a second cluster.
+    outcome("create-grown-subdirectory", dos_create(sub_new, 0).error);
+    close_all();
+    char sub_all[] = "?:\\SUB\\*.*";
+    sub_all[0] = across[0];
+    unsigned in_sub = 0;
+    FindData entry{};
+    for (DosStatus found = dos_find_first(sub_all, 0, entry); found.ok();
+         found = dos_find_next(entry))
+        ++in_sub;
+    print("sub-grown ");
+    print_number(in_sub);
+    print("\r\n");
+    delete_numbered(across[0], "SUB\\", 0, 30);
+    (void)dos_delete(sub_new);
     // Names: a blank, bytes from 80h up (capitals in code pages 437 and 737
     // both, which DOS does not change), a trailing dot.
     outcome("create-blank", dos_create("\\P\\A B.DAT", 0).error);

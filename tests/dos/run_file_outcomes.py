@@ -38,12 +38,13 @@ DOWN_FILES = [
 
 def run_freedos(engine, work: Path) -> bytes:
     """Boots FreeDOS from a copy of its floppy holding the tree and
-    FILEOUTC.EXE, with an empty floppy as drive B:, and returns what
+    FILEOUTC.EXE, with a floppy holding only an empty \\SUB as drive B:, and returns what
     FILEOUTC.EXE wrote."""
     boot = work / "A.IMG"
     boot.write_bytes(engine.image.read_bytes())
     second = work / "B.IMG"
     fat_disk.mtools_command(["mformat", "-C", "-i", str(second), "-f", "720", "::"])
+    fat_disk.mtools_command(["mmd", "-i", str(second), "::/SUB"])
     fat_disk.mtools_command(["mmd", "-i", str(boot), "::/P", "::/P/TMP", "::/P/DOWN"])
     files = {
         "P/PATH.DAT": b"A:\\P\\",

@@ -31,8 +31,13 @@ TEST(DosOutcomes, TheSimulatedPcAnswersAsFreeDos) {
 
     sim::Machine machine;
     sim::FileSystem& fs = machine.fs();
+    // The second drive as a 720 KB floppy: 1,024-byte clusters, 112 root
+    // entries, and \SUB.
     fs.add_drive('D');
-    fs.set_free_bytes('D', 720 * 1024);
+    fs.set_free_bytes('D', 712 * 1024); // 713 clusters, one of them SUB's
+    fs.set_cluster_bytes('D', 1024);
+    fs.set_root_entry_limit('D', 112);
+    fs.make_directory("D:\\SUB");
     // The tree in FreeDOS's directory order (see file_outcomes.h).
     fs.make_directory("C:\\P\\TMP");
     fs.make_directory("C:\\P\\DOWN");

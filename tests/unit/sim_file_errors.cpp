@@ -89,11 +89,42 @@ TEST(FileErrorTable, EachServiceAnswersAsDos) {
     }
 }
 
-TEST_F(FileErrors, CreateInAFullRootDirectoryIsDeniedWithCannotMake) {
+TEST_F(FileErrors, CreateInAFullRootDirectoryFindsNoFreeEntry) {
     machine.fs().set_root_entry_limit('C', 1); // SUITE holds the only place
-    EXPECT_EQ(creating("C:\\NEW.DAT"), DosError::access_denied);
-    EXPECT_EQ(dos_extended_error().code, uint16_t(DosError::cannot_make));
+    // FreeDOS's kernel answers "too many open files" for a root without a free entry.
+    EXPECT_EQ(creating("C:\\NEW.DAT"), DosError::too_many_open_files);
+    EXPECT_EQ(dos_extended_error().code, uint16_t(DosError::too_many_open_files));
     EXPECT_EQ(creating("C:\\SUITE\\NEW.DAT"), DosError::none); // subdirectories grow
+}
+
+// A subdirectory's clusters hold "." and ".." and the entries; a new entry
+// past them takes a whole cluster of the free space, a freed slot none.
+TEST_F(FileErrors, AFullSubdirectoryGrowsByAClusterWhileOneIsFree) {
+    sim::FileSystem& fs = machine.fs();
+    fs.set_cluster_bytes('C', 128); // four entries a cluster
+    fs.set_free_bytes('C', 128 + 10);
+    const struct {
+        const char* name;
+        DosError error;
+        uint64_t free_after;
+    } steps[] = {
+        {"_TMP\\A", DosError::none, 138},     {"_TMP\\B", DosError::none, 138},
+        {"_TMP\\C", DosError::none, 10},      {"_TMP\\D", DosError::none, 10},
+        {"_TMP\\E", DosError::none, 10},      {"_TMP\\F", DosError::none, 10},
+        {"_TMP\\G", DosError::disk_full, 10},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(creating(step.name), step.error) << step.name;
+        EXPECT_EQ(fs.free_bytes('C'), step.free_after) << step.name;
+        if (step.error == DosError::none) continue;
+        EXPECT_EQ(dos_extended_error().code, uint16_t(step.error)) << step.name;
+        EXPECT_FALSE(fs.exists(std::string("C:\\SUITE\\") + step.name)) << step.name;
+    }
+    // A deleted entry's slot is taken again; the clusters stay.
+    ASSERT_TRUE(dos_delete("_TMP\\A").ok());
+    EXPECT_EQ(creating("_TMP\\H"), DosError::none);
+    EXPECT_EQ(dos_rename("PATH.DAT", "_TMP\\PATH.DAT").error, DosError::disk_full);
+    EXPECT_EQ(fs.free_bytes('C'), 10u);
 }
 
 TEST_F(FileErrors, CreateEmptiesAnExistingFileAndRenameMovesIt) {

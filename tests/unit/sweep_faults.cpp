@@ -132,6 +132,8 @@ const ErrorRow error_rows[] = {
     {ServiceId::create, "", DosError::path_not_found, {}, {report("Too many files")}},
     {ServiceId::create, "", DosError::too_many_open_files, {}, {report("Too many files")}},
     {ServiceId::create, "", DosError::access_denied, {}, {report("Path/File access error")}},
+    // FreeDOS's answer when the directory cannot grow on a full disk.
+    {ServiceId::create, "", DosError::disk_full, {}, {report("Too many files")}},
     {ServiceId::create,
      "",
      DosError::access_denied,

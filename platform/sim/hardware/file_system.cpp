@@ -95,7 +95,9 @@ DosEntry& add_entry(DosEntry& directory, std::unique_ptr<DosEntry> entry) {
         ++place;
     }
     entry->slot = slot;
-    return **directory.entries.insert(place, std::move(entry));
+    DosEntry& added = **directory.entries.insert(place, std::move(entry));
+    directory.most_entries = std::max(directory.most_entries, uint16_t(directory.entries.size()));
+    return added;
 }
 
 std::unique_ptr<DosEntry> take_entry(DosEntry& directory, const DosEntry* entry) {
@@ -185,6 +187,34 @@ void FileSystem::set_root_entry_limit(char drive, size_t entries) {
 std::optional<size_t> FileSystem::root_entry_limit(char drive) const {
     const Drive* held = drive_of(drive);
     return held ? held->root_entry_limit : std::nullopt;
+}
+
+void FileSystem::set_cluster_bytes(char drive, uint32_t bytes) {
+    if (Drive* held = drive_of(drive)) held->cluster_bytes = bytes;
+}
+
+uint32_t FileSystem::cluster_bytes(char drive) const {
+    const Drive* held = drive_of(drive);
+    return held ? held->cluster_bytes : default_cluster_bytes;
+}
+
+DosError FileSystem::make_room(const Resolved& where) {
+    Drive* drive = drive_of(where.drive);
+    if (!drive || !where.parent) return DosError::path_not_found;
+    const DosEntry& directory = *where.parent;
+    if (&directory == &drive->root)
+        return drive->root_entry_limit && directory.entries.size() >= *drive->root_entry_limit
+                   ? DosError::too_many_open_files
+                   : DosError::none;
+    // A subdirectory's first cluster begins with its "." and ".." entries.
+    constexpr size_t dots = 2;
+    const size_t per_cluster = std::max<size_t>(drive->cluster_bytes / 32, 1);
+    const size_t clusters =
+        std::max<size_t>((directory.most_entries + dots + per_cluster - 1) / per_cluster, 1);
+    if (directory.entries.size() + dots < clusters * per_cluster) return DosError::none;
+    if (drive->free_bytes < drive->cluster_bytes) return DosError::disk_full;
+    drive->free_bytes -= drive->cluster_bytes;
+    return DosError::none;
 }
 
 DosEntry& FileSystem::root(char drive) {

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated PC's disks: drives A to Z holding directory trees of 8.3
 // names with DOS attributes, a current directory per drive, and free space
-// per drive so that a write can come up short. Names given to it are DOS
+// per drive so that a write can come up short and a full subdirectory
+// cannot take one more cluster. Names given to it are DOS
 // names: absolute ("C:\SUITE\PATH.DAT") or relative to the current drive and
 // directory, any case, "." and ".." allowed.
 #include <cstddef>
@@ -30,6 +31,10 @@ struct DosEntry {
     // new entry takes the lowest free one, as in a FAT directory, so a rename
     // or a delete and create keep the order DOS's searches report.
     uint16_t slot = 0;
+    // Directories only: the most entries it ever held. A FAT directory grows
+    // by a cluster when its clusters are full and never gives one back, so
+    // this says how many clusters it holds.
+    uint16_t most_entries = 0;
 
     bool is_directory() const { return (attributes & attribute_directory) != 0; }
 };
@@ -66,6 +71,8 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 class FileSystem {
   public:
     static constexpr uint64_t default_free_bytes = 32u * 1024u * 1024u;
+    // As a FAT16 disk of 32 MB has them.
+    static constexpr uint32_t default_cluster_bytes = 2048;
 
     void add_drive(char drive);
     bool has_drive(char drive) const;
@@ -84,6 +91,15 @@ class FileSystem {
     // one more fails as a full root directory does.
     void set_root_entry_limit(char drive, size_t entries);
     std::optional<size_t> root_entry_limit(char drive) const;
+    // The allocation unit: a subdirectory holds cluster_bytes / 32 entries
+    // per cluster, "." and ".." among them.
+    void set_cluster_bytes(char drive, uint32_t bytes);
+    uint32_t cluster_bytes(char drive) const;
+    // Before a service puts a new entry into `where.parent`: a full root
+    // directory takes none (too_many_open_files, as FreeDOS's kernel says),
+    // a subdirectory whose clusters are full takes one more cluster from the
+    // free space, or none when no cluster is free (disk_full).
+    DosError make_room(const Resolved& where);
 
     // Set-up and inspection for tests and the runner. write_file and
     // make_directory create the directories on the way; they do not touch
@@ -109,6 +125,7 @@ class FileSystem {
         std::vector<std::string> current; // components of the current directory
         uint64_t free_bytes = default_free_bytes;
         std::optional<size_t> root_entry_limit;
+        uint32_t cluster_bytes = default_cluster_bytes;
     };
     Drive* drive_of(char drive);
     const Drive* drive_of(char drive) const;

@@ -133,15 +133,17 @@ void copy_files(Machine& machine, Output& out, const std::vector<std::string>& a
             out.line("Access denied");
             continue;
         }
-        const uint64_t old_size = existing.entry ? existing.entry->bytes->size() : 0;
+        const uint64_t old_space =
+            fs.allocated_bytes(target.drive, existing.entry ? existing.entry->bytes->size() : 0);
         const uint64_t free = fs.free_bytes(target.drive);
         const std::string bytes = *file->bytes;
-        if (bytes.size() > old_size + free) {
+        const uint64_t new_space = fs.allocated_bytes(target.drive, bytes.size());
+        if (new_space > old_space + free) {
             out.line("Insufficient disk space");
             break;
         }
         fs.write_file(target_full, bytes);
-        fs.set_free_bytes(target.drive, free + old_size - bytes.size());
+        fs.set_free_bytes(target.drive, free + old_space - new_space);
         if (Resolved made = fs.resolve(target_full); made.entry) {
             made.entry->time = file->time;
             made.entry->date = file->date;
@@ -178,9 +180,9 @@ void delete_files(Machine& machine, Output& out, const std::vector<std::string>&
             out.line("Access denied");
             continue;
         }
-        const uint64_t size = file->bytes->size();
+        const uint64_t space = fs.allocated_bytes(where.drive, file->bytes->size());
         fs.remove(directory + file->name);
-        fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + size);
+        fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + space);
     }
 }
 } // namespace

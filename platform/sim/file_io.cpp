@@ -23,33 +23,31 @@ uint16_t write_bytes(Machine& machine, OpenFile& open_file, const uint8_t* bytes
     }
     std::string& file = *open_file.bytes;
     FileSystem& fs = machine.fs();
-    const uint64_t free = fs.free_bytes(open_file.drive);
+    const char drive = open_file.drive;
+    const uint64_t free = fs.free_bytes(drive);
+    const uint64_t taken = fs.allocated_bytes(drive, file.size());
     open_file.written = true;
     if (count == 0) {
         // The file ends here: cut it, or stretch it to here when the
         // position lies beyond its end.
         if (open_file.position < file.size()) {
-            fs.set_free_bytes(open_file.drive, free + (file.size() - open_file.position));
+            fs.set_free_bytes(drive, free + taken - fs.allocated_bytes(drive, open_file.position));
             file.resize(open_file.position);
         } else {
-            const uint64_t growth = open_file.position - file.size();
-            if (growth > free) return 0;
-            fs.set_free_bytes(open_file.drive, free - growth);
+            if (open_file.position > fs.reach(drive, file.size())) return 0;
+            fs.set_free_bytes(drive,
+                              free - (fs.allocated_bytes(drive, open_file.position) - taken));
             file.resize(open_file.position, '\0');
         }
         return 0;
     }
-    const uint64_t end = uint64_t(open_file.position) + count;
-    const uint64_t growth = end > file.size() ? end - file.size() : 0;
-    uint16_t stored = count;
-    if (growth > free) {
-        const uint64_t missing = growth - free;
-        stored = missing >= count ? 0 : uint16_t(count - missing);
-    }
-    if (stored == 0) return 0;
-    const size_t stored_end = size_t(open_file.position) + stored;
+    const uint64_t end =
+        std::min(uint64_t(open_file.position) + count, fs.reach(drive, file.size()));
+    if (end <= open_file.position) return 0;
+    const uint16_t stored = uint16_t(end - open_file.position);
+    const size_t stored_end = size_t(end);
     if (stored_end > file.size()) {
-        fs.set_free_bytes(open_file.drive, free - (stored_end - file.size()));
+        fs.set_free_bytes(drive, free - (fs.allocated_bytes(drive, stored_end) - taken));
         file.resize(stored_end, '\0');
     }
     std::memcpy(file.data() + open_file.position, bytes, stored);

@@ -40,6 +40,13 @@ DosError name_error(const Resolved& where, bool wildcards_allowed) {
     return DosError::none;
 }
 
+// What would write to a write-protected disk: its driver reports critical
+// error 00h, which goes to the program's handler or fails the call.
+std::optional<DosError> refused_by_protection(ServiceCall& call, char drive) {
+    if (!call.machine().fs().write_protected(drive)) return std::nullopt;
+    return call.critical_error(CriticalError{critical_write_protect});
+}
+
 bool found_by(const DosEntry& entry, const FindSearch& search) {
     return (entry.attributes & special_attributes & ~search.attributes) == 0 &&
            dos_wildcard_match(search.pattern, entry.name);
@@ -159,9 +166,15 @@ DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
         constexpr uint8_t kept =
             attribute_directory | attribute_read_only | attribute_hidden | attribute_system;
         if (where.entry->attributes & kept) return {0, call.fail(DosError::access_denied)};
-        fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
+        if (std::optional<DosError> refused = refused_by_protection(call, where.drive))
+            return {0, *refused};
+        fs.set_free_bytes(where.drive,
+                          fs.free_bytes(where.drive) +
+                              fs.allocated_bytes(where.drive, where.entry->bytes->size()));
         where.entry->bytes->clear();
     } else {
+        if (std::optional<DosError> refused = refused_by_protection(call, where.drive))
+            return {0, *refused};
         if (DosError error = fs.make_room(where); error != DosError::none)
             return {0, call.fail(error)};
         auto entry = std::make_unique<DosEntry>();
@@ -212,6 +225,9 @@ DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t co
         call.succeed([&] { return std::to_string(printed.stored) + " bytes"; });
         return {printed.stored, DosError::none};
     }
+    if (!file->device)
+        if (std::optional<DosError> refused = refused_by_protection(call, file->drive))
+            return {0, *refused};
     uint16_t stored =
         write_bytes(call.machine(), *file, static_cast<const uint8_t*>(buffer), count);
     call.succeed([&] {
@@ -256,7 +272,10 @@ DosStatus dos_delete(const char* name) {
     if (!where.entry) return {call.fail(DosError::file_not_found)};
     if (where.entry->is_directory() || (where.entry->attributes & attribute_read_only))
         return {call.fail(DosError::access_denied)};
-    fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) + where.entry->bytes->size());
+    if (std::optional<DosError> refused = refused_by_protection(call, where.drive))
+        return {*refused};
+    fs.set_free_bytes(where.drive, fs.free_bytes(where.drive) +
+                                       fs.allocated_bytes(where.drive, where.entry->bytes->size()));
     take_entry(*where.parent, where.entry);
     call.succeed();
     return {};
@@ -278,6 +297,8 @@ DosStatus dos_rename(const char* old_name, const char* new_name) {
     // A directory keeps its place; only files move between directories.
     if (from.entry->is_directory() && from.parent != to.parent)
         return {call.fail(DosError::access_denied)};
+    if (std::optional<DosError> refused = refused_by_protection(call, from.drive))
+        return {*refused};
     if (from.parent != to.parent)
         if (DosError error = fs.make_room(to); error != DosError::none) return {call.fail(error)};
     // Within its directory the entry keeps its slot; moved, it takes a new one.

@@ -43,6 +43,48 @@ std::string apply_drive(SimSettings& settings, std::string_view value) {
     return {};
 }
 
+// The setting of drive `letter`'s disk, made when first asked for.
+DiskSetting& disk_of(SimSettings& settings, char letter) {
+    for (DiskSetting& disk : settings.disks)
+        if (disk.letter == letter) return disk;
+    return settings.disks.emplace_back(DiskSetting{letter});
+}
+
+// "X=NUMBER": a drive and a decimal number of at most `max_digits` digits.
+std::optional<std::pair<char, uint64_t>> drive_and_number(std::string_view value,
+                                                          size_t max_digits) {
+    if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != '=') return std::nullopt;
+    uint64_t number = 0;
+    const std::string_view digits = value.substr(2);
+    if (digits.size() > max_digits) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return std::pair{upper(value[0]), number};
+}
+
+std::string apply_free(SimSettings& settings, std::string_view value) {
+    const auto free = drive_and_number(value, 10);
+    if (!free || free->second > 0xFFFFFFFFu) return "--free takes X=BYTES, e.g. C=0";
+    disk_of(settings, free->first).free_bytes = free->second;
+    return {};
+}
+
+std::string apply_cluster(SimSettings& settings, std::string_view value) {
+    const auto cluster = drive_and_number(value, 5);
+    const bool power_of_two = cluster && (cluster->second & (cluster->second - 1)) == 0;
+    if (!cluster || !power_of_two || cluster->second < 512 || cluster->second > 32768)
+        return "--cluster takes X=BYTES, a power of two from 512 to 32768, e.g. C=512";
+    disk_of(settings, cluster->first).cluster_bytes = uint32_t(cluster->second);
+    return {};
+}
+
+std::string apply_write_protected(SimSettings& settings, std::string_view value) {
+    if (value.size() != 1 || !is_drive_letter(value[0]))
+        return "--write-protected takes a drive letter, e.g. B";
+    disk_of(settings, upper(value[0])).write_protected = true;
+    return {};
+}
+
 std::string apply_cwd(SimSettings& settings, std::string_view value) {
     if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != ':' || value[2] != '\\')
         return "--cwd takes a full DOS directory, e.g. C:\\SUITE";
@@ -321,6 +363,14 @@ std::string apply_help(SimSettings& settings, std::string_view) {
 constexpr OptionRow options[] = {
     {"--drive", "X=DIR", "host directory DIR is DOS drive X (may repeat); drives may not overlap",
      apply_drive},
+    {"--free", "X=BYTES", "drive X's disk has this many bytes free (default 32 MB)", apply_free},
+    {"--cluster", "X=BYTES",
+     "drive X's disk is given out in clusters of this many bytes: a file takes whole clusters, a "
+     "full subdirectory one more (default: space is counted in bytes)",
+     apply_cluster},
+    {"--write-protected", "X",
+     "drive X's disk is write-protected: what would write to it meets critical error 00h",
+     apply_write_protected},
     {"--cwd", "X:\\PATH", "current drive and directory at the start, e.g. C:\\SUITE", apply_cwd},
     {"--stdout-file", "NAME", "standard output goes to this DOS file, as '> NAME' would",
      apply_stdout_file},
@@ -386,6 +436,10 @@ std::string check_whole(const SimSettings& settings) {
     };
     if (!mounted(settings.cwd_drive))
         return std::string("the drive of --cwd, ") + settings.cwd_drive + ":, is not mounted";
+    for (const DiskSetting& disk : settings.disks)
+        if (!mounted(disk.letter))
+            return std::string("drive ") + disk.letter + ": of --free, --cluster or " +
+                   "--write-protected is not mounted";
     return {};
 }
 

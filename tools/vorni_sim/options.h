@@ -45,6 +45,14 @@ struct FailSetting {
     std::string text; // as the command line gave it: "open:2:5"
 };
 
+// What a drive's disk is like (--free, --cluster, --write-protected).
+struct DiskSetting {
+    char letter = 'C';
+    std::optional<uint64_t> free_bytes;
+    std::optional<uint32_t> cluster_bytes;
+    bool write_protected = false;
+};
+
 // The time of day at the start (--clock).
 struct ClockSetting {
     uint8_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
@@ -63,6 +71,7 @@ inline constexpr unsigned most_program_paragraphs =
 // Everything the command line asks of one run.
 struct SimSettings {
     std::vector<DriveMount> drives;
+    std::vector<DiskSetting> disks;
     char cwd_drive = 0; // 0 until --cwd is given
     std::string cwd_directory;
     std::optional<std::string> stdout_file;

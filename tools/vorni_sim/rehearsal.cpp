@@ -81,6 +81,11 @@ void set_up(sim::Machine& machine, const SimSettings& settings,
             Segment(machine.memory().program_segment() + *settings.program_paragraphs));
     for (size_t i = 0; i < trees.size(); ++i)
         trees[i].install(machine.fs(), settings.drives[i].letter);
+    for (const DiskSetting& disk : settings.disks) {
+        if (disk.free_bytes) machine.fs().set_free_bytes(disk.letter, *disk.free_bytes);
+        if (disk.cluster_bytes) machine.fs().set_cluster_bytes(disk.letter, *disk.cluster_bytes);
+        if (disk.write_protected) machine.fs().set_write_protected(disk.letter);
+    }
     machine.set_current_drive(settings.cwd_drive);
     machine.set_current_directory(settings.cwd_drive, settings.cwd_directory);
     if (settings.stdout_file) machine.redirect_stdout(*settings.stdout_file);

@@ -193,9 +193,29 @@ void FileSystem::set_cluster_bytes(char drive, uint32_t bytes) {
     if (Drive* held = drive_of(drive)) held->cluster_bytes = bytes;
 }
 
-uint32_t FileSystem::cluster_bytes(char drive) const {
+std::optional<uint32_t> FileSystem::cluster_bytes(char drive) const {
     const Drive* held = drive_of(drive);
-    return held ? held->cluster_bytes : default_cluster_bytes;
+    return held ? held->cluster_bytes : std::nullopt;
+}
+
+uint64_t FileSystem::allocated_bytes(char drive, uint64_t size) const {
+    const std::optional<uint32_t> cluster = cluster_bytes(drive);
+    return cluster ? (size + *cluster - 1) / *cluster * *cluster : size;
+}
+
+uint64_t FileSystem::reach(char drive, uint64_t size) const {
+    const std::optional<uint32_t> cluster = cluster_bytes(drive);
+    const uint64_t free = free_bytes(drive);
+    return allocated_bytes(drive, size) + (cluster ? free / *cluster * *cluster : free);
+}
+
+void FileSystem::set_write_protected(char drive) {
+    if (Drive* held = drive_of(drive)) held->write_protected = true;
+}
+
+bool FileSystem::write_protected(char drive) const {
+    const Drive* held = drive_of(drive);
+    return held && held->write_protected;
 }
 
 DosError FileSystem::make_room(const Resolved& where) {
@@ -206,14 +226,16 @@ DosError FileSystem::make_room(const Resolved& where) {
         return drive->root_entry_limit && directory.entries.size() >= *drive->root_entry_limit
                    ? DosError::too_many_open_files
                    : DosError::none;
+    if (!drive->cluster_bytes) return DosError::none;
+    const uint32_t cluster = *drive->cluster_bytes;
     // A subdirectory's first cluster begins with its "." and ".." entries.
     constexpr size_t dots = 2;
-    const size_t per_cluster = std::max<size_t>(drive->cluster_bytes / 32, 1);
+    const size_t per_cluster = std::max<size_t>(cluster / 32, 1);
     const size_t clusters =
         std::max<size_t>((directory.most_entries + dots + per_cluster - 1) / per_cluster, 1);
     if (directory.entries.size() + dots < clusters * per_cluster) return DosError::none;
-    if (drive->free_bytes < drive->cluster_bytes) return DosError::disk_full;
-    drive->free_bytes -= drive->cluster_bytes;
+    if (drive->free_bytes < cluster) return DosError::disk_full;
+    drive->free_bytes -= cluster;
     return DosError::none;
 }
 

@@ -71,8 +71,6 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 class FileSystem {
   public:
     static constexpr uint64_t default_free_bytes = 32u * 1024u * 1024u;
-    // As a FAT16 disk of 32 MB has them.
-    static constexpr uint32_t default_cluster_bytes = 2048;
 
     void add_drive(char drive);
     bool has_drive(char drive) const;
@@ -91,10 +89,21 @@ class FileSystem {
     // one more fails as a full root directory does.
     void set_root_entry_limit(char drive, size_t entries);
     std::optional<size_t> root_entry_limit(char drive) const;
-    // The allocation unit: a subdirectory holds cluster_bytes / 32 entries
-    // per cluster, "." and ".." among them.
+    // The allocation unit, when set: a file takes whole clusters of the free
+    // space and a subdirectory holds cluster_bytes / 32 entries a cluster,
+    // "." and ".." among them. Unset, a file takes its bytes and a
+    // subdirectory grows without taking any.
     void set_cluster_bytes(char drive, uint32_t bytes);
-    uint32_t cluster_bytes(char drive) const;
+    std::optional<uint32_t> cluster_bytes(char drive) const;
+    // The space a file of `size` bytes takes on `drive`.
+    uint64_t allocated_bytes(char drive, uint64_t size) const;
+    // The size a file of `size` bytes can grow to: its own space and the
+    // free space it can take.
+    uint64_t reach(char drive, uint64_t size) const;
+    // A write-protected disk: the services meet a critical error on what
+    // would write to it.
+    void set_write_protected(char drive);
+    bool write_protected(char drive) const;
     // Before a service puts a new entry into `where.parent`: a full root
     // directory takes none (too_many_open_files, as FreeDOS's kernel says),
     // a subdirectory whose clusters are full takes one more cluster from the
@@ -125,7 +134,8 @@ class FileSystem {
         std::vector<std::string> current; // components of the current directory
         uint64_t free_bytes = default_free_bytes;
         std::optional<size_t> root_entry_limit;
-        uint32_t cluster_bytes = default_cluster_bytes;
+        std::optional<uint32_t> cluster_bytes;
+        bool write_protected = false;
     };
     Drive* drive_of(char drive);
     const Drive* drive_of(char drive) const;

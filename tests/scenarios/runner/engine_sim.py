@@ -3,11 +3,14 @@
 import subprocess
 from pathlib import Path
 
-from scenario import EngineRun
+from scenario import EngineRun, copy_tree, host_path
 
 # vorni-sim runs the logic, not the file: on drive C the program's file is a
 # stand-in, there only so that its presence or removal can be checked.
 PROGRAM_STAND_IN = b"VORNI040 stand-in: the simulated PC runs the program's logic itself\r\n"
+# A drive C that is filled up (c_free_bytes) is the DOS engines' small disk:
+# FAT16 of 1 MB with clusters of one sector.
+SMALL_DISK_CLUSTER_BYTES = 512
 
 
 class SimEngine:
@@ -50,6 +53,17 @@ class SimEngine:
             command += ["--tail", scenario.tail]
         if scenario.memory_paragraphs:
             command += ["--memory", str(scenario.memory_paragraphs)]
+        if scenario.c_free_bytes is not None:
+            command += ["--free", f"C={scenario.c_free_bytes}",
+                        "--cluster", f"C={SMALL_DISK_CLUSTER_BYTES}"]
+        # vorni-sim reads a host file without owner-write as read-only.
+        for name in scenario.read_only:
+            path = host_path(drive_c, name)
+            path.chmod(path.stat().st_mode & ~0o222)
+        if scenario.write_protected_b:
+            drive_b = work / "b"
+            copy_tree(scenario.write_protected_b, drive_b)
+            command += ["--drive", f"B={drive_b}", "--write-protected", "B"]
         for name, value in scenario.env.items():
             # "NAME=" removes one of the machine's own strings (PATH, COMSPEC).
             command += ["--env", f"{name}={'' if value is None else value}"]

@@ -11,14 +11,22 @@
 namespace vorni::sim {
 
 namespace {
+// The words of a command line as the DOS interpreters split them: blanks,
+// control bytes, ',', ';' and '=' end a word, and a '/' begins a switch
+// that runs to the next one ("C:/SUITE/" is "C:", "/SUITE" and "/").
+bool ends_word(char c) {
+    return uint8_t(c) <= ' ' || c == ',' || c == ';' || c == '=';
+}
+
 std::vector<std::string> words_of(std::string_view line) {
     std::vector<std::string> words;
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-        size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-        if (end > at) words.emplace_back(line.substr(at, end - at));
+        while (at < line.size() && ends_word(line[at])) ++at;
+        if (at == line.size()) break;
+        size_t end = at + 1; // a switch's '/' is its own first character
+        while (end < line.size() && !ends_word(line[end]) && line[end] != '/') ++end;
+        words.emplace_back(line.substr(at, end - at));
         at = end;
     }
     return words;
@@ -49,6 +57,31 @@ class Output {
     }
     Machine& machine_;
 };
+
+// Takes the switches out of `words`. A lone '/' is no switch; one the
+// command does not take stops it with MS-DOS's text, as FreeCOM stops
+// before doing anything. COPY's /A, /B, /V and /Y change nothing here (the
+// copy is byte for byte, never verified, never asks), and DEL takes none:
+// its /P would ask about each file.
+bool take_switches(std::vector<std::string>& words, std::string_view taken, Output& out) {
+    std::vector<std::string> arguments;
+    for (const std::string& word : words) {
+        if (word.front() != '/') {
+            arguments.push_back(word);
+            continue;
+        }
+        std::string name = upper(word.substr(1));
+        if (!name.empty() && (name.front() == '-' || name.front() == '+')) name.erase(0, 1);
+        if (!name.empty() && (name.back() == '-' || name.back() == '+')) name.pop_back();
+        if (word.size() == 1) continue;
+        if (name.size() != 1 || taken.find(name.front()) == std::string_view::npos) {
+            out.line("Invalid switch - " + word);
+            return false;
+        }
+    }
+    words = std::move(arguments);
+    return true;
+}
 
 std::string copied(unsigned count) {
     char text[40];
@@ -90,13 +123,19 @@ void copy_files(Machine& machine, Output& out, const std::vector<std::string>& a
         out.line("Required parameter missing");
         return;
     }
-    const std::string& source_name = arguments[0];
+    std::string source_name = arguments[0];
     const std::string target_name = arguments.size() > 1 ? arguments[1] : std::string(".");
     if (drive_named_is_missing(fs, source_name) || drive_named_is_missing(fs, target_name)) {
         out.line("Invalid drive specification");
         return;
     }
     Resolved source = fs.resolve(source_name);
+    // A directory stands for the files in it, as "DIR\*.*" would.
+    if (source.error == DosError::none && source.entry && source.entry->is_directory()) {
+        const char last = source_name.back();
+        source_name += last == '\\' || last == ':' ? "*.*" : "\\*.*";
+        source = fs.resolve(source_name);
+    }
     std::vector<DosEntry*> files =
         source.error == DosError::none ? matching_files(source) : std::vector<DosEntry*>{};
     if (files.empty()) {
@@ -196,12 +235,13 @@ uint8_t run_command_interpreter(Machine& machine, const ProgramStart& start) {
     Output out(machine);
     const std::string command = upper(words.front());
     words.erase(words.begin());
-    if (command == "COPY")
-        copy_files(machine, out, words);
-    else if (command == "DEL" || command == "ERASE")
-        delete_files(machine, out, words);
-    else
+    if (command == "COPY") {
+        if (take_switches(words, "ABVY", out)) copy_files(machine, out, words);
+    } else if (command == "DEL" || command == "ERASE") {
+        if (take_switches(words, "", out)) delete_files(machine, out, words);
+    } else {
         out.line("Bad command or file name");
+    }
     return 0;
 }
 

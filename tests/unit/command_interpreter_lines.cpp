@@ -61,6 +61,20 @@ TEST(CommandInterpreter, CopyAndDeleteLinesActAndReportAsMsDos) {
          {"VORNI040.EXE", "VORNIVRS.TMP", "VORN.TXT", "XVORNI.EXE", "_TMP", "A01.ZIP", "B02.ZIP",
           "AB.ZIP", "RO.ZIP"},
          down_before},
+        // Words and switches as the DOS interpreters split them (FreeCOM's
+        // split and scanOption): a '/' begins a switch, ';' ends a word.
+        {"/C copy C:\\SUITE\\_tmp\\morvak02.exe C:/SUITE/", "Invalid switch - /SUITE\r\n",
+         suite_before, down_before},
+        {"/C copy/y C:\\SUITE\\_tmp\\morvak02.exe;C:\\DOWN /",
+         "        1 file(s) copied\r\n",
+         suite_before,
+         {"A01.ZIP", "B02.ZIP", "U401.ZIP", "AB.ZIP", "A01.ARJ", "RO.ZIP", "MORVAK02.EXE"}},
+        {"/C del C:/DOWN/???.zip", "Invalid switch - /DOWN\r\n", suite_before, down_before},
+        // A directory as the source stands for its files (FreeCOM's COPY).
+        {"/C copy C:\\SUITE\\_tmp C:\\DOWN",
+         "C:\\SUITE\\_TMP\\MORVAK02.EXE\r\n        1 file(s) copied\r\n",
+         suite_before,
+         {"A01.ZIP", "B02.ZIP", "U401.ZIP", "AB.ZIP", "A01.ARJ", "RO.ZIP", "MORVAK02.EXE"}},
         {"/C del C:\\DOWN\\???.zip",
          "Access denied\r\n",
          suite_before,

@@ -43,48 +43,6 @@ std::string apply_drive(SimSettings& settings, std::string_view value) {
     return {};
 }
 
-// The setting of drive `letter`'s disk, made when first asked for.
-DiskSetting& disk_of(SimSettings& settings, char letter) {
-    for (DiskSetting& disk : settings.disks)
-        if (disk.letter == letter) return disk;
-    return settings.disks.emplace_back(DiskSetting{letter});
-}
-
-// "X=NUMBER": a drive and a decimal number of at most `max_digits` digits.
-std::optional<std::pair<char, uint64_t>> drive_and_number(std::string_view value,
-                                                          size_t max_digits) {
-    if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != '=') return std::nullopt;
-    uint64_t number = 0;
-    const std::string_view digits = value.substr(2);
-    if (digits.size() > max_digits) return std::nullopt;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    return std::pair{upper(value[0]), number};
-}
-
-std::string apply_free(SimSettings& settings, std::string_view value) {
-    const auto free = drive_and_number(value, 10);
-    if (!free || free->second > 0xFFFFFFFFu) return "--free takes X=BYTES, e.g. C=0";
-    disk_of(settings, free->first).free_bytes = free->second;
-    return {};
-}
-
-std::string apply_cluster(SimSettings& settings, std::string_view value) {
-    const auto cluster = drive_and_number(value, 5);
-    const bool power_of_two = cluster && (cluster->second & (cluster->second - 1)) == 0;
-    if (!cluster || !power_of_two || cluster->second < 512 || cluster->second > 32768)
-        return "--cluster takes X=BYTES, a power of two from 512 to 32768, e.g. C=512";
-    disk_of(settings, cluster->first).cluster_bytes = uint32_t(cluster->second);
-    return {};
-}
-
-std::string apply_write_protected(SimSettings& settings, std::string_view value) {
-    if (value.size() != 1 || !is_drive_letter(value[0]))
-        return "--write-protected takes a drive letter, e.g. B";
-    disk_of(settings, upper(value[0])).write_protected = true;
-    return {};
-}
-
 std::string apply_cwd(SimSettings& settings, std::string_view value) {
     if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != ':' || value[2] != '\\')
         return "--cwd takes a full DOS directory, e.g. C:\\SUITE";
@@ -108,6 +66,45 @@ std::optional<unsigned> read_number(std::string_view digits, size_t max_digits) 
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
     return number;
+}
+
+// The setting of drive `letter`'s disk, made when first asked for.
+DiskSetting& disk_of(SimSettings& settings, char letter) {
+    for (DiskSetting& disk : settings.disks)
+        if (disk.letter == letter) return disk;
+    return settings.disks.emplace_back(DiskSetting{letter});
+}
+
+// "X=NUMBER": a drive and a decimal number of at most `max_digits` digits.
+std::optional<std::pair<char, unsigned>> drive_and_number(std::string_view value,
+                                                          size_t max_digits) {
+    if (value.size() < 3 || !is_drive_letter(value[0]) || value[1] != '=') return std::nullopt;
+    const std::optional<unsigned> number = read_number(value.substr(2), max_digits);
+    if (!number) return std::nullopt;
+    return std::pair{upper(value[0]), *number};
+}
+
+std::string apply_free(SimSettings& settings, std::string_view value) {
+    const auto free = drive_and_number(value, 10);
+    if (!free) return "--free takes X=BYTES, at most 4294967295, e.g. C=0";
+    disk_of(settings, free->first).free_bytes = free->second;
+    return {};
+}
+
+std::string apply_cluster(SimSettings& settings, std::string_view value) {
+    const auto cluster = drive_and_number(value, 5);
+    const bool power_of_two = cluster && (cluster->second & (cluster->second - 1)) == 0;
+    if (!cluster || !power_of_two || cluster->second < 512 || cluster->second > 32768)
+        return "--cluster takes X=BYTES, a power of two from 512 to 32768, e.g. C=512";
+    disk_of(settings, cluster->first).cluster_bytes = uint32_t(cluster->second);
+    return {};
+}
+
+std::string apply_write_protected(SimSettings& settings, std::string_view value) {
+    if (value.size() != 1 || !is_drive_letter(value[0]))
+        return "--write-protected takes a drive letter, e.g. B";
+    disk_of(settings, upper(value[0])).write_protected = true;
+    return {};
 }
 
 // "5.0" is 5.00, "3.3" is 3.30 and "2.09" is 2.09, as DOS writes its version.

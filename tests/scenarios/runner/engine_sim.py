@@ -3,7 +3,8 @@
 import subprocess
 from pathlib import Path
 
-from scenario import EngineRun, copy_tree, host_path
+from drive_tree import host_path, lay_over
+from scenario import EngineRun
 
 # vorni-sim runs the logic, not the file: on drive C the program's file is a
 # stand-in, there only so that its presence or removal can be checked.
@@ -54,15 +55,19 @@ class SimEngine:
         if scenario.memory_paragraphs:
             command += ["--memory", str(scenario.memory_paragraphs)]
         if scenario.c_free_bytes is not None:
-            command += ["--free", f"C={scenario.c_free_bytes}",
-                        "--cluster", f"C={SMALL_DISK_CLUSTER_BYTES}"]
+            command += [
+                "--free",
+                f"C={scenario.c_free_bytes}",
+                "--cluster",
+                f"C={SMALL_DISK_CLUSTER_BYTES}",
+            ]
         # vorni-sim reads a host file without owner-write as read-only.
         for name in scenario.read_only:
             path = host_path(drive_c, name)
             path.chmod(path.stat().st_mode & ~0o222)
         if scenario.write_protected_b:
             drive_b = work / "b"
-            copy_tree(scenario.write_protected_b, drive_b)
+            lay_over(scenario.write_protected_b, drive_b)
             command += ["--drive", f"B={drive_b}", "--write-protected", "B"]
         for name, value in scenario.env.items():
             # "NAME=" removes one of the machine's own strings (PATH, COMSPEC).

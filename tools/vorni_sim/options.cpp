@@ -72,7 +72,9 @@ std::optional<unsigned> read_number(std::string_view digits, size_t max_digits) 
 DiskSetting& disk_of(SimSettings& settings, char letter) {
     for (DiskSetting& disk : settings.disks)
         if (disk.letter == letter) return disk;
-    return settings.disks.emplace_back(DiskSetting{letter});
+    DiskSetting& disk = settings.disks.emplace_back();
+    disk.letter = letter;
+    return disk;
 }
 
 // "X=NUMBER": a drive and a decimal number of at most `max_digits` digits.

@@ -87,7 +87,13 @@ class Scenario(Setup):
             return f"not on {engine_name}: {self.skip[engine_name]}"
         if not self.only or engine_name in self.only:
             return None
-        return "; ".join(f"only on {name}: {why}" for name, why in self.only.items())
+        # Engines that share a reason are named together, the reason once.
+        engines_by_reason: dict[str, list[str]] = {}
+        for name, why in self.only.items():
+            engines_by_reason.setdefault(why, []).append(name)
+        return "; ".join(
+            f"only on {' and '.join(names)}: {why}" for why, names in engines_by_reason.items()
+        )
 
 
 def load(folder: Path) -> Scenario:

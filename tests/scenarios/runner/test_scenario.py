@@ -145,6 +145,12 @@ class SkipReasons(unittest.TestCase):
             (only, {}, "freedos", "only on sim: needs the simulated PC"),
             ({}, skip, "dosboxx", "not on dosboxx: its shell differs"),
             ({}, skip, "freedos", None),
+            (
+                {"freedos": "a real disk", "sim": "a real disk", "dosbox": "its shell"},
+                {},
+                "dosboxx",
+                "only on freedos and sim: a real disk; only on dosbox: its shell",
+            ),
         ]
         for only_engines, skipped, engine, reason in cases:
             with self.subTest(only=only_engines, skip=skipped, engine=engine):

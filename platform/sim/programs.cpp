@@ -3,6 +3,7 @@
 // of a registered program (AX=4B00h) with its memory taken from the arena,
 // and the hand-off, where the registered main program runs in this
 // program's place and its exit code ends the process.
+#include <algorithm>
 #include <string>
 
 #include "platform/memory.h"
@@ -72,6 +73,23 @@ const uint8_t* parse_field(const uint8_t* p, uint8_t* field, int width) {
 std::string tail_text(const CommandTail& tail) {
     const uint8_t length = tail.bytes[0] < 127 ? tail.bytes[0] : 127;
     return std::string(reinterpret_cast<const char*>(tail.bytes + 1), length);
+}
+
+// What DOS asks of the largest free block to start a program file, the
+// process header included: for an EXE the load module (its pages less the
+// header and the unused end of the last page) and the minimum its header
+// asks for beyond it, for a memory image its bytes.
+uint32_t start_need_paragraphs(const std::string& file) {
+    if (file.size() < 28 || file.compare(0, 2, "MZ") != 0)
+        return paragraphs_for(file.size()) + psp_paragraphs;
+    const auto word = [&file](size_t at) {
+        return uint32_t(uint8_t(file[at])) | uint32_t(uint8_t(file[at + 1])) << 8;
+    };
+    const uint32_t last_page_bytes = word(2), pages = word(4), header_paragraphs = word(8);
+    const uint32_t min_extra = word(10);
+    const int64_t image = int64_t(pages) * 512 - (last_page_bytes ? 512 - last_page_bytes : 0) -
+                          int64_t(header_paragraphs) * 16;
+    return uint32_t((std::max<int64_t>(image, 0) + 15) / 16) + min_extra + psp_paragraphs;
 }
 
 struct Found {
@@ -170,9 +188,8 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
         memory.allocate(paragraphs_for(environment.size()));
     if (!environment_block_taken.ok()) return {call.fail(environment_block_taken.error)};
     const uint16_t largest = memory.largest_free();
-    const uint16_t need = found.bytes
-                              ? uint16_t(paragraphs_for(found.bytes->size()) + psp_paragraphs)
-                              : interpreter_paragraphs;
+    const uint32_t need =
+        found.bytes ? start_need_paragraphs(*found.bytes) : interpreter_paragraphs;
     if (largest < need) {
         (void)memory.free(environment_block_taken.value.segment);
         return {call.fail(DosError::not_enough_memory)};

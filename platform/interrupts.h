@@ -42,12 +42,15 @@ inline constexpr uint8_t critical_write_fault = 0x0A;
 inline constexpr uint8_t critical_general_failure = 0x0C;
 inline constexpr uint8_t critical_sharing_violation = 0x0D;
 
-// From now on a critical error no longer ends the run: the DOS call under way
-// is abandoned and fails with error 83, as one that a critical-error handler
-// failed, and the program goes on. The stops call it first: DOS retries a
-// failed write at its later calls, and the report and close-down must not
-// start the stop over at each of them.
-void fail_further_critical_errors();
+// Whether a critical error ends the run (off, from the start) or only
+// abandons the DOS call under way, which then fails with error 83 as one that
+// a critical-error handler failed, and the program goes on (on). The stops
+// switch it on for good: DOS retries a failed write at its later calls, and
+// the report and close-down must not start the stop over at each of them.
+// print_line switches it on around its writes to redirected output, whose
+// errors it does not report.
+void set_critical_errors_abandoned(bool on);
+bool critical_errors_abandoned();
 
 // Entry points of the logic that the backend's handlers call. The backend has
 // already left DOS's call (back on the program's own stack) when it calls

@@ -43,7 +43,7 @@ void on_critical_error(CriticalError error) {
     // The disk reset writes DOS's buffers out, the failed one among them,
     // which raises the same error again: from here on that only abandons
     // the call.
-    fail_further_critical_errors();
+    set_critical_errors_abandoned(true);
     if (error.code == critical_write_protect) dos_disk_reset();
     failure_stop(critical_error_message(error));
 }

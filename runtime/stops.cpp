@@ -48,7 +48,7 @@ void write_report(Message message, CodePlace where) {
 } // namespace
 
 void failure_stop(Message message) {
-    fail_further_critical_errors();
+    set_critical_errors_abandoned(true);
     // A failure while the close-down writes out a file is reported at the place
     // of the first one.
     if (!failure.under_way) failure.where = current_action_place();
@@ -58,7 +58,7 @@ void failure_stop(Message message) {
 }
 
 void break_stop() {
-    fail_further_critical_errors();
+    set_critical_errors_abandoned(true);
     dos_flush_keys();
     write_console("*Break*");
     close_down(StopEnding::prompt, 0);

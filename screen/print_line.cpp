@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/video.h"
 #include "runtime/action_check.h"
 #include "runtime/console_state.h"
@@ -11,10 +12,15 @@ namespace vorni {
 using namespace detail;
 
 namespace {
-// Redirected output gets the line as text; write errors are not reported.
+// Redirected output gets the line as text. Its write errors are not
+// reported, a critical error among them (a printer that is not ready, a disk
+// write-protected meanwhile): the write is only abandoned.
 void write_text_line(Text text) {
+    const bool abandoned_before = critical_errors_abandoned();
+    set_critical_errors_abandoned(true);
     if (!text.empty()) (void)dos_write(standard_output, text.data(), text.size());
     (void)dos_write(standard_output, "\r\n", 2);
+    set_critical_errors_abandoned(abandoned_before);
 }
 
 void end_echoed_line() {

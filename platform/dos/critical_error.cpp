@@ -12,7 +12,7 @@
 extern "C" {
 // Written by the handler through CS (DS is DOS's there), read after the call.
 volatile uint8_t vorni_critical_pending = 0;
-volatile uint8_t vorni_critical_fail_further = 0;
+volatile uint8_t vorni_critical_abandon = 0;
 volatile uint8_t vorni_critical_abandoned = 0;
 volatile uint8_t vorni_critical_code = 0;
 volatile uint16_t vorni_critical_device_attributes = 0;
@@ -27,9 +27,9 @@ asm(".text\n"
     "    movw %bp, %ds\n" // BP:SI is the device header; its attributes at +4
     "    movw 4(%si), %ax\n"
     "    movw %ax, %cs:vorni_critical_device_attributes\n"
-    // During a stop the call is only abandoned: DOS retries a failed write
-    // at its later calls, and each must not start the stop over.
-    "    cmpb $0, %cs:vorni_critical_fail_further\n"
+    // While critical errors are abandoned (during a stop, around a write to
+    // redirected output) the call only fails.
+    "    cmpb $0, %cs:vorni_critical_abandon\n"
     "    je 1f\n"
     "    movb $1, %cs:vorni_critical_abandoned\n"
     "    jmp 2f\n"
@@ -74,8 +74,12 @@ void check_critical_error() {
 
 namespace vorni {
 
-void fail_further_critical_errors() {
-    vorni_critical_fail_further = 1;
+void set_critical_errors_abandoned(bool on) {
+    vorni_critical_abandon = on ? 1 : 0;
+}
+
+bool critical_errors_abandoned() {
+    return vorni_critical_abandon != 0;
 }
 
 } // namespace vorni

@@ -26,8 +26,12 @@ void dos_set_vector(uint8_t vector, FarPointer handler) {
     plain_service_call(ServiceId::set_vector, hex_byte(vector) + " " + far_pointer(handler));
 }
 
-void fail_further_critical_errors() {
-    Machine::current().fail_critical_errors();
+void set_critical_errors_abandoned(bool on) {
+    Machine::current().set_critical_errors_failed(on);
+}
+
+bool critical_errors_abandoned() {
+    return Machine::current().critical_errors_failed();
 }
 
 FarPointer own_handler(OwnHandler handler) {

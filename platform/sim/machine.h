@@ -129,9 +129,9 @@ class Machine {
     Clock& clock() { return clock_; }
     unsigned key_waits() const { return key_buffer_.waits(); }
     unsigned disk_resets() const { return disk_resets_; }
-    // Set once the program answers further critical errors with Fail.
+    // Set while the program answers critical errors with Fail.
     bool critical_errors_failed() const { return critical_errors_failed_; }
-    void fail_critical_errors() { critical_errors_failed_ = true; }
+    void set_critical_errors_failed(bool on) { critical_errors_failed_ = on; }
     DosVersion dos_version() const { return version_; }
     const std::vector<std::string>& environment() const { return environment_; }
     // The value of NAME in the environment, or nothing.

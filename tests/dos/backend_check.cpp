@@ -15,6 +15,9 @@
 //   c  critical error "not ready" on a block device, raised by a stand-in
 //      for DOS that calls INT 24h as DOS does                  exit 64 + 02h
 //   q  the same for "out of paper" on a character device      exit 64 + 09h + 16
+//   a  the same "not ready" while critical errors are abandoned: the call
+//      fails with error 83 and the program goes on; abandoned no more, a
+//      "write fault" on a character device                    exit 64 + 0Ah + 16
 //   b  a real critical error: create B:\X.TMP                 exit 64 + code (+16)
 // After a critical error the check also asks that the program is back on its
 // own stack near the failed call and that DOS answers again.
@@ -254,17 +257,37 @@ asm(".text\n"
     "vorni_check_character_device: .word 0xFFFF, 0xFFFF, 0x8000\n"
     ".code16gcc\n");
 
-[[noreturn]] void raise_fake_critical_error(uint8_t code, bool character_device) {
+// Calls the stand-in with the program's own handler in vector 24h; true
+// when the call came back with the carry set.
+bool call_fake_critical_error(uint8_t code, bool character_device, dos::Registers& r) {
     vorni_check_dos_vector = dos_get_vector(0x21);
     dos_set_vector(vector_critical_error, own_handler(OwnHandler::critical_error));
     dos_set_vector(0x21,
                    FarPointer{dos::offset_of(reinterpret_cast<const void*>(vorni_check_fake_dos)),
                               program_segment()});
-    dos::Registers r{static_cast<uint16_t>(0xEE00 | code), uint16_t(character_device ? 1 : 0)};
+    r = dos::Registers{static_cast<uint16_t>(0xEE00 | code), uint16_t(character_device ? 1 : 0)};
     esp_at_critical_call = stack_pointer();
-    dos::call_dos(r);
+    const bool carry = dos::call_dos(r);
+    dos_set_vector(0x21, vorni_check_dos_vector);
+    return carry;
+}
+
+[[noreturn]] void raise_fake_critical_error(uint8_t code, bool character_device) {
+    dos::Registers r;
+    call_fake_critical_error(code, character_device, r);
     expect(false, "the call came back after a critical error");
     end_group(1);
+}
+
+[[noreturn]] void abandon_fake_critical_error() {
+    set_critical_errors_abandoned(true);
+    dos::Registers r;
+    const bool carry = call_fake_critical_error(critical_not_ready, false, r);
+    expect(carry && r.ax == static_cast<uint16_t>(DosError::fail_on_int24),
+           "an abandoned critical error fails its call with error 83");
+    expect(dos_current_drive() == start_drive, "DOS answers after the abandoned critical error");
+    set_critical_errors_abandoned(false);
+    raise_fake_critical_error(critical_write_fault, true);
 }
 
 [[noreturn]] void raise_real_critical_error() {
@@ -323,6 +346,7 @@ void program_main() {
         end_group(1);
     case 'c': raise_fake_critical_error(critical_not_ready, false);
     case 'q': raise_fake_critical_error(critical_out_of_paper, true);
+    case 'a': abandon_fake_critical_error();
     case 'b': raise_real_critical_error();
     default: expect(false, "a known group letter in the command tail"); end_group(1);
     }

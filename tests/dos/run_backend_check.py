@@ -34,6 +34,7 @@ COMMON_GROUPS = [
     ("o", True, 31),
     ("c", True, 64 + 0x02),
     ("q", True, 64 + 0x09 + 16),
+    ("a", True, 64 + 0x0A + 16),
 ]
 # FreeDOS on qemu's floppy: a write-protected disk gives error 00h; a drive
 # without a disk comes back from the BIOS as a general failure (0Ch).

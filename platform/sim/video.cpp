@@ -17,19 +17,44 @@ sim::Vga& vga() {
 void bios_call(unsigned function, const std::string& what) {
     Machine::current().trace().add_other("10h/" + sim::hex_byte(function) + " " + what);
 }
+
+// The video bits of the BIOS data area's equipment word, read or written.
+void equipment_line(const std::string& what) {
+    Machine::current().trace().add_other("BIOS data 0040h:0010h equipment " + what);
+}
 } // namespace
 
 VideoMode bios_video_mode() {
-    return vga().video_mode();
+    const VideoMode mode = vga().video_mode();
+    bios_call(0x0F, "video mode -> mode " + sim::hex_byte(mode.mode) + " columns " +
+                        std::to_string(mode.columns) + " page " + std::to_string(mode.active_page));
+    return mode;
 }
 uint8_t bios_last_text_row() {
-    return vga().last_text_row();
+    const uint8_t row = vga().last_text_row();
+    bios_call(0x11, "AL=30h font information -> last row " + std::to_string(row));
+    return row;
 }
 CursorPlace bios_cursor(uint8_t page) {
-    return vga().cursor(page);
+    const CursorPlace cursor = vga().cursor(page);
+    bios_call(0x03, "cursor page " + std::to_string(page) + " -> row " +
+                        std::to_string(cursor.row) + " column " + std::to_string(cursor.column) +
+                        " shape " + sim::hex_byte(cursor.shape_start) + " " +
+                        sim::hex_byte(cursor.shape_end));
+    return cursor;
 }
 VideoStateInfo bios_video_state() {
-    return vga().state_info();
+    const VideoStateInfo info = vga().state_info();
+    if (!info.answered)
+        bios_call(0x1B, "state information -> not answered");
+    else
+        bios_call(0x1B, "state information -> display code " +
+                            sim::hex_byte(info.active_display_code) + " state " +
+                            sim::hex_byte(info.state_flags) + " modes " +
+                            sim::hex_byte(info.modes_supported[0]) + " " +
+                            sim::hex_byte(info.modes_supported[1]) + " " +
+                            sim::hex_byte(info.modes_supported[2]));
+    return info;
 }
 void bios_set_video_mode(uint8_t mode) {
     bios_call(0x00, "set mode " + sim::hex_byte(mode));
@@ -86,9 +111,12 @@ void bios_load_8x8_font() {
     vga().load_8x8_font();
 }
 uint8_t bios_equipment_byte() {
-    return vga().equipment_byte();
+    const uint8_t value = vga().equipment_byte();
+    equipment_line("-> " + sim::hex_byte(value));
+    return value;
 }
 void bios_set_equipment_byte(uint8_t value) {
+    equipment_line("<- " + sim::hex_byte(value));
     vga().set_equipment_byte(value);
 }
 

@@ -1,11 +1,16 @@
 #include "tools/vorni_sim/frames.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "platform/sim/png_writer.h"
 
 namespace vorni::tool {
+
+FrameRecorder::FrameRecorder(sim::Vga& vga) : vga_(vga) {
+    vga.watch_palette([this] { before_palette_change(); });
+}
 
 // What the screen shows, less its colours: the characters of a text mode,
 // the colour numbers of a graphics mode's pixels (a fade changes only the
@@ -30,8 +35,22 @@ void FrameRecorder::at_call() {
     std::vector<uint8_t> now = content();
     if (now == last_content_) return;
     // The screen as DOS left it at the start is the first mode frame.
-    if (!last_content_.empty()) frames_.push_back(vga_.picture());
+    if (!last_content_.empty()) take_picture();
     last_content_ = std::move(now);
+}
+
+// The end message is drawn, then the fade-out darkens it: the picture must
+// come before the fade's first step. A screen only cleared by a mode set is
+// not worth one.
+void FrameRecorder::before_palette_change() {
+    if (vga_.drawings() == drawings_pictured_) return;
+    at_call();
+    drawings_pictured_ = vga_.drawings();
+}
+
+void FrameRecorder::take_picture() {
+    frames_.push_back(vga_.picture());
+    drawings_pictured_ = vga_.drawings();
 }
 
 void FrameRecorder::write(const OutputDirectory& dir, std::span<const sim::HostTree> drives,
@@ -39,7 +58,8 @@ void FrameRecorder::write(const OutputDirectory& dir, std::span<const sim::HostT
     at_call();
     frames_.push_back(vga_.picture());
     for (size_t i = 0; i < frames_.size(); ++i) {
-        const std::string name = "frame-" + std::to_string(i + 1) + ".png";
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04zu.png", i + 1);
         try {
             const std::optional<std::string> png = sim::png_bytes(frames_[i]);
             OutputFile file = OutputFile::open_in(dir, name, drives);

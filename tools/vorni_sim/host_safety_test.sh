@@ -114,7 +114,7 @@ check 125 "the drive file" "ln -s $work/C/SUITE/PATH.DAT out/trace" --trace "$wo
     --write-back
 check 125 "No such file or directory" "" --trace "$work/no/such/dir/trace" --write-back
 check 0 "" "" --frames "$work/out/new/frames"
-[ -f "$work/out/new/frames/frame-1.png" ] || fail "--frames did not make its directory"
+[ -f "$work/out/new/frames/frame-0001.png" ] || fail "--frames did not make its directory"
 check 125 "not a plain file" "" --keys "$work/outside/dir"
 check 125 "not a plain file" "mkfifo outside/keys" --keys "$work/outside/keys"
 

@@ -378,8 +378,8 @@ constexpr OptionRow options[] = {
      apply_env},
     {"--tail", "TEXT", "the program's command tail, which the main program gets too", apply_tail},
     {"--frames", "DIR",
-     "PNG pictures of the screen after every printed line and command, before each mode "
-     "change and at the end go into DIR",
+     "PNG pictures of the screen after every printed line and command, before each fade "
+     "and mode change and at the end go into DIR (frame-0001.png on)",
      apply_frames},
     {"--display", "KIND",
      "vga (default), novga or ega (no VGA BIOS), or no-mode-12h (a VGA without mode 12h)",

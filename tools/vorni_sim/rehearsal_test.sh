@@ -45,6 +45,15 @@ holds "$work/trace" "10h/00h set mode 12h"
 holds "$work/trace" "port 03C9h <- 01h"
 holds "$work/trace" "21h/2Ch time of day -> "
 holds "$work/trace" "10h/09h write 20h colour 15 page 0 count 1"
+# The queries and the equipment byte are BIOS video calls too.
+holds "$work/trace" "10h/0Fh video mode -> mode 03h columns 80 page 0"
+holds "$work/trace" "10h/11h AL=30h font information -> last row 24"
+holds "$work/trace" "10h/03h cursor page 0 -> row 0 column 0 shape 06h 07h"
+holds "$work/trace" "10h/1Bh state information -> display code 08h state 00h modes FFh E0h 0Fh"
+holds "$work/trace" "BIOS data 0040h:0010h equipment -> 20h"
+holds "$work/trace" "BIOS data 0040h:0010h equipment <- 20h"
+rehearse 255 "Illegal function call" --display ega --trace "$work/trace"
+holds "$work/trace" "10h/1Bh state information -> not answered"
 rehearse 255 "Permission denied in line" --fail write:1:int24:00
 rehearse 124 "power cut after DOS call 108" --power-cut 108 --write-back
 holds "$work/C/SUITE/_DAT/STELMIDA.DAT" '"diahir","1"'
@@ -57,6 +66,18 @@ mkdir "$work/frames"
 rehearse 0 "1 file(s) copied" --frames "$work/frames"
 frames=$(ls "$work/frames" | wc -l)
 [ "$frames" -ge 7 ] || { echo "FAILED: $frames frames, wanted 7 or more"; failed=1; }
+# Numbered so that a listing sorts them.
+ls "$work/frames" | grep -vx 'frame-[0-9][0-9][0-9][0-9]\.png' &&
+    { echo "FAILED: frame names that do not sort"; failed=1; }
+# The last frame on the faded-in background (63,37,37) shows the end message
+# (row 6, columns 2-18), taken before the fade-out darkens it.
+for frame in "$work/frames"/*.png; do
+    [ "$(convert "$frame" -format '%[pixel:p{639,479}]' info:)" = "srgb(255,150,150)" ] &&
+        last_faded_in=$frame
+done
+convert "${last_faded_in:-none}" -crop 136x16+8+80 +repage -unique-colors txt:- 2>/dev/null |
+    grep -q '#FFFFFF' ||
+    { echo "FAILED: ${last_faded_in:-no frame} on the faded-in background lacks the end message"; failed=1; }
 # On a terminal (script(1) gives it one) a progress line follows the calls.
 rm -rf "$work/C" && cp -r "$suite" "$work/C"
 script -qec "'$sim' --drive C='$work/C' --cwd 'C:\\SUITE'" /dev/null < /dev/null > "$work/tty"

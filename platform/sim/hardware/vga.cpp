@@ -105,6 +105,10 @@ void Vga::load_default_palette() {
     for (int i = 0; i < 256; ++i) dac_[size_t(i)] = i < 64 ? summed(ega_colour(i)) : Rgb6{};
 }
 
+void Vga::palette_changing() const {
+    if (before_palette_change_) before_palette_change_();
+}
+
 void Vga::set_mode(uint8_t requested) {
     const uint8_t mode = requested & 0x7F;
     const bool keep_screen = (requested & 0x80) != 0;
@@ -158,6 +162,7 @@ void Vga::scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint
     const int last_row = std::min<int>(bottom, rows_ - 1);
     const int last_column = std::min<int>(right, columns_ - 1);
     if (top > last_row || left > last_column) return;
+    ++drawings_;
     const int height = last_row - top + 1;
     const int shift = lines == 0 || lines >= height ? height : lines;
     if (text_) {
@@ -195,6 +200,7 @@ void Vga::draw_glyph(int row, int column, uint8_t byte, uint8_t colour) {
 void Vga::write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t count) {
     int row = cursor_row_[page & 7];
     int column = cursor_column_[page & 7];
+    ++drawings_;
     for (uint16_t i = 0; i < count && row < rows_; ++i) {
         if (column >= columns_) {
             column = 0;
@@ -224,6 +230,7 @@ void Vga::teletype(uint8_t byte, uint8_t colour) {
         return;
     case '\a': return;
     default:
+        ++drawings_;
         if (text_)
             cells_[cell(row, column)].byte = byte;
         else
@@ -240,14 +247,17 @@ void Vga::teletype(uint8_t byte, uint8_t colour) {
 }
 
 void Vga::set_palette_registers(const uint8_t (&registers)[17]) {
+    palette_changing();
     std::copy(std::begin(registers), std::end(registers), palette_.begin());
 }
 
 void Vga::set_dac(uint8_t index, Rgb6 colour) {
+    palette_changing();
     dac_[index] = summed(colour);
 }
 
 void Vga::set_dac_block(uint8_t first, uint16_t count, const uint8_t* triples) {
+    palette_changing();
     for (uint16_t i = 0; i < count && first + i < 256; ++i)
         dac_[size_t(first + i)] =
             summed(Rgb6{triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]});
@@ -276,6 +286,7 @@ void Vga::port_write(uint16_t port, uint8_t value, uint64_t clock_counts) {
         if (dac_component_ == 0) dac_pending_.red = six_bit;
         if (dac_component_ == 1) dac_pending_.green = six_bit;
         if (dac_component_ == 2) {
+            palette_changing();
             dac_pending_.blue = six_bit;
             dac_[dac_write_index_++] = dac_pending_;
         }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/sim/hardware/font.h"
@@ -69,6 +70,14 @@ class Vga {
     // moments a run's screens are seen longest before they are cleared.
     void keep_frames(bool on) { keep_frames_ = on; }
     const std::vector<Picture>& frames() const { return frames_; }
+    // Called before each change of the DAC or the palette registers, while
+    // the screen still shows the old colours (a fade's first step).
+    void watch_palette(std::function<void()> before_change) {
+        before_palette_change_ = std::move(before_change);
+    }
+    // How many character writes, teletype outputs and scrolls so far: tells
+    // whether anything was drawn since a moment.
+    uint64_t drawings() const { return drawings_; }
 
     // BIOS services, by their INT 10h functions.
     VideoMode video_mode() const;                               // 0Fh
@@ -125,6 +134,7 @@ class Vga {
     Rgb8 shown(uint8_t colour) const;
     Rgb6 summed(Rgb6 colour) const;
     void load_default_palette();
+    void palette_changing() const;
     void draw_glyph(int row, int column, uint8_t byte, uint8_t colour);
     void clear_text_cells(int top, int left, int bottom, int right, uint8_t attribute);
     void fill_pixel_rows(int top_pixel, int bottom_pixel, int left, int right, uint8_t colour);
@@ -156,6 +166,8 @@ class Vga {
     std::vector<PortWrite> port_writes_;
     bool keep_frames_ = false;
     std::vector<Picture> frames_;
+    std::function<void()> before_palette_change_;
+    uint64_t drawings_ = 0;
 };
 
 } // namespace vorni::sim

@@ -32,8 +32,10 @@ commands_log = demo / "c" / "CMDPROBE.TXT"
 main_log = demo / "c" / "MAINPROB.TXT"
 TIMEOUT_S = 120
 
+# A Greek DOS: code page 737 on the screen, as the messages' bytes are.
 batch = [
     "@echo off",
+    "keyb gk 737",
     "C:",
     "cd \\SUITE",
     "set COMSPEC=C:\\CMDPROBE.EXE",

@@ -2,10 +2,12 @@
 """The program on a real console: DOSBox on an X display (Xvfb).
 
 Runs VORNI040.EXE in a directory without "path.dat", so that the run stops
-right after the fade-in and the start message, at the key prompt. Takes a
-screenshot there and checks it by pixel, sends a key with xdotool, and after
-the program has ended takes another and checks that the start-up text mode
-is back. The screenshots are kept in the artefacts directory.
+right after the fade-in and the start message, at the key prompt. Code page
+737 is loaded first (KEYB GK 737), as on a Greek user's DOS. Takes a
+screenshot there and checks it by pixel and the message's cells against a
+code page 737 font, sends a key with xdotool, and after the program has
+ended takes another and checks that the start-up text mode is back. The
+screenshots are kept in the artefacts directory.
 
 usage: console_run.py --exe VORNI040.EXE --artifacts DIR
 """
@@ -21,12 +23,14 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "scenarios"
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 from engine_dosbox import dosbox_conf  # noqa: E402
 from real_program import batch_file, exit_code_lines  # noqa: E402
+from cp737_cells import check_text, reference_glyphs  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 BACKGROUND = (255, 150, 150)  # (63, 37, 37) as DOSBox shows 6-bit DAC values
 WHITE = (255, 255, 255)  # colour 15
 MESSAGE_TOP, MESSAGE_BOTTOM = 16, 31  # pixel lines of row 2
 MESSAGE_RIGHT = 17 * 8 - 1  # last pixel column of column 17
+START_MESSAGE = " Αρχή αναβάθμισης"
 
 
 class Failure(Exception):
@@ -221,7 +225,8 @@ def pixel(pixels, x, y):
 
 
 def check_start_message(pixels):
-    """Row 1 empty, row 2 columns 1-17 the message in colour 15 on colour 0."""
+    """Row 1 empty, row 2 columns 1-17 the message in colour 15 on colour 0,
+    its letters those of code page 737."""
     errors = []
     if any(pixel(pixels, x, y) != BACKGROUND for y in range(0, MESSAGE_TOP) for x in range(WIDTH)):
         errors.append("row 1 is not empty background")
@@ -241,7 +246,7 @@ def check_start_message(pixels):
     bottom = [(x, y) for y in range(HEIGHT - 64, HEIGHT) for x in range(WIDTH)]
     if any(pixel(pixels, x, y) != BACKGROUND for x, y in bottom):
         errors.append("the lower screen is not the faded-in background")
-    return errors
+    return errors + check_text(pixels, WIDTH, 2, 1, START_MESSAGE, WHITE, reference_glyphs())
 
 
 class ConsoleRun(DosboxConsole):
@@ -255,7 +260,7 @@ class ConsoleRun(DosboxConsole):
         self.drive = work / "c"
         self.drive.mkdir()
         (self.drive / "VORNI040.EXE").write_bytes(exe.read_bytes())
-        batch = ["@echo off", "VORNI040.EXE", *exit_code_lines("EXIT.TXT"), "PAUSE"]
+        batch = ["@echo off", "KEYB GK 737", "VORNI040.EXE", *exit_code_lines("EXIT.TXT"), "PAUSE"]
         (self.drive / "RUN.BAT").write_bytes(batch_file(batch))
         conf = work / "dosbox.conf"
         conf.write_text(console_conf({"c": self.drive}, "RUN.BAT"))

@@ -17,6 +17,14 @@ program as TOVRIKAN.EXE:
            a letter is typed; then the run goes on to its end.
   break_dos320  the same as break with the kernel reporting DOS 3.20, where the watch
            hooks the keyboard interrupt itself.
+  greek    no key: the start message, and the end message before the run
+           leaves the graphics screen, read in screendumps against a code
+           page 737 font (cp737_cells.py).
+
+The greek case's machine shows code page 737 in the graphics modes, as a
+Greek user's DOS does: the floppy holds no DISPLAY or KEYB, so the small
+resident FONT737.COM points the video BIOS's graphics font at a code page
+737 font (tests/engines/freedos/font737.s).
 
 The FreeDOS boot floppy is test data kept outside the repository (see the
 scenario runner's FreeDOS engine); without it the run is skipped (exit 77).
@@ -33,13 +41,25 @@ import time
 from functools import partial
 
 # console_run puts the scenario runner's folder, the engines, on the path.
-from console_run import Failure, case_parser, missing, play_case, report, suite_run_batch, wait_for
+from console_run import (
+    HEIGHT,
+    WIDTH,
+    Failure,
+    case_parser,
+    missing,
+    play_case,
+    report,
+    suite_run_batch,
+    wait_for,
+)
+from cp737_cells import CELL_HEIGHT, check_text, reference_glyphs
 import engine_freedos
 from real_program import batch_file
 from scenario import Setup
 from suite_drives import suite_drives
 
 SKIPPED = 77
+WHITE = (255, 255, 255)  # colour 15, the messages' colour
 START_MESSAGE = bytes.fromhex("2080A8AEE32098A49899E19FA3A0A99EAA")
 END_MESSAGE = bytes.fromhex("2092E2A2A6AA2098A49899E19FA3A0A99EAA")
 
@@ -122,6 +142,16 @@ def screen_size(ppm):
         return None
 
 
+def graphics_pixels(ppm: bytes):
+    """A screendump's pixels row by row while the screen shows the 640x480
+    mode; None for another size."""
+    fields = ppm[:32].split()
+    if len(fields) < 4 or fields[1:3] != [str(WIDTH).encode(), str(HEIGHT).encode()]:
+        return None
+    raw = ppm[-WIDTH * HEIGHT * 3 :]
+    return [tuple(raw[i : i + 3]) for i in range(0, len(raw), 3)]
+
+
 class FreedosRun:
     """FreeDOS in qemu running the program; with `probe` (KEYPROBE.EXE) the
     keyboard state is written before and after it (D:\\KEYS.TXT), and qemu
@@ -130,7 +160,7 @@ class FreedosRun:
     does: a keyboard interrupt handler that reads port 60h and then passes the
     interrupt on to the BIOS, which reads it again, gets the same byte."""
 
-    def __init__(self, exe, main_program, suite, with_printer, dos_version, probe=None):
+    def __init__(self, exe, main_program, suite, with_printer, setup, probe=None):
         self.scratch = tempfile.TemporaryDirectory(prefix="vorni-freedos-keys-")
         self.work = pathlib.Path(self.scratch.name)
         files = {
@@ -144,7 +174,7 @@ class FreedosRun:
         self.probe = probe
         self.printout = self.work / "lpt1.txt"
         self.with_printer = with_printer
-        self.setup = Setup(dos_version=dos_version)
+        self.setup = setup
         self.engine = engine_freedos.FreedosEngine(exe)
         self.qemu = None
 
@@ -272,15 +302,41 @@ def case_break(run):
     return errors
 
 
-# Each case with whether LPT1 is there and the DOS version the kernel is to
-# report: under 3.20 the watch hooks INT 09h itself, and a swallowed key is
-# acknowledged to qemu's keyboard controller and interrupt controller by it.
+def case_greek(run):
+    """The messages in colour 15 (DOS's own output is colour 7 here): the
+    start message on row 2, the end message as the lowest text in colour 15,
+    each in some screendump before the text mode is back."""
+    glyphs = reference_glyphs()
+    run.wait_for_graphics()
+    failures = {"start message": ["not seen"], "end message": ["not seen"]}
+    end = time.monotonic() + 60
+    while time.monotonic() < end and run.qemu.poll() is None and any(failures.values()):
+        pixels = graphics_pixels(run.screendump("greek"))
+        if pixels is None:
+            break  # the text mode is back
+        rows = {i // WIDTH // CELL_HEIGHT + 1 for i, colour in enumerate(pixels) if colour == WHITE}
+        if failures["start message"] and 2 in rows:
+            text = START_MESSAGE.decode("cp737")
+            failures["start message"] = check_text(pixels, WIDTH, 2, 1, text, WHITE, glyphs)
+        if failures["end message"] and max(rows, default=0) > 2:
+            text = END_MESSAGE.decode("cp737")
+            failures["end message"] = check_text(pixels, WIDTH, max(rows), 1, text, WHITE, glyphs)
+    code = run.end()
+    errors = [] if code == 0 else [f"exit code {code}, expected the main program's 0"]
+    return errors + [f"{name}: {e}" for name, found in failures.items() for e in found]
+
+
+# Each case with whether LPT1 is there and the machine: the DOS version the
+# kernel is to report (under 3.20 the watch hooks INT 09h itself, and a
+# swallowed key is acknowledged to qemu's keyboard controller and interrupt
+# controller by it), and code page 737 on the graphics screen.
 CASES = {
-    "printer": (case_printer, True, None),
-    "break": (case_break, False, None),
-    "break_dos320": (case_break, False, (3, 20)),
-    "pause": (case_pause, False, None),
-    "ctrl_c": (case_ctrl_c, False, None),
+    "printer": (case_printer, True, Setup()),
+    "break": (case_break, False, Setup()),
+    "break_dos320": (case_break, False, Setup(dos_version=(3, 20))),
+    "pause": (case_pause, False, Setup()),
+    "ctrl_c": (case_ctrl_c, False, Setup()),
+    "greek": (case_greek, False, Setup(greek_font=True)),
 }
 
 
@@ -292,11 +348,9 @@ def main():
         print(f"SKIP: {engine.skip_reason()}")
         return SKIPPED
     errors = [engine.problem()] if engine.problem() else missing(args.main_program)
-    check, with_printer, dos_version = CASES[args.case]
+    check, with_printer, setup = CASES[args.case]
     if not errors:
-        run = partial(
-            FreedosRun, args.exe, args.main_program, args.suite, with_printer, dos_version
-        )
+        run = partial(FreedosRun, args.exe, args.main_program, args.suite, with_printer, setup)
         errors = play_case(run, check)
     return report(errors, f"{args.case} on FreeDOS")
 

@@ -43,6 +43,7 @@ from functools import partial
 import freedos_keys
 import keyboard_run
 from console_run import HEIGHT, WIDTH, Failure, case_parser, missing, play_case, report, wait_for
+from scenario import Setup
 
 SKIPPED = 77
 LETTER = "letter"
@@ -160,7 +161,7 @@ class Freedos(Machine):
             args.main_program,
             args.suite,
             True,
-            (3, 20) if args.dos320 else None,
+            Setup(dos_version=(3, 20) if args.dos320 else None),
             probe=args.probe,
         )
         self.artifacts = args.artifacts

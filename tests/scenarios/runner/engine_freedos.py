@@ -16,6 +16,7 @@ run is skipped, and says why."""
 import os
 import shutil
 import socket
+import sys
 import tempfile
 import threading
 import time
@@ -43,6 +44,14 @@ HELPERS = {"RESET.COM": "reset.s", "VGAMODES.COM": "vga_modes.s"}
 # Started before the scenario's batch file when it asks for memory held
 # (memory_held_kb), built for that amount.
 HOLD_NAME = "HOLD.COM"
+# Started first when the run asks for a Greek screen (greek_font): code page
+# 737 in the graphics modes (see font737.s), its glyphs drawn from the same
+# console fonts as the simulated PC's (tools/make_font.py).
+FONT_NAME = "FONT737.COM"
+FONT_SOURCES = [
+    f"/usr/share/consolefonts/{name}.psf.gz"
+    for name in ("FullGreek-VGA16", "FullGreek-Fixed16", "Uni2-VGA16", "Lat15-VGA16")
+]
 
 # The floppy's own CONFIG.SYS (HIMEM, FILES=20, FreeCOM as the shell), written
 # out so that a DOS version can be added: the kernel reports what VERSION= says.
@@ -183,6 +192,8 @@ class FreedosEngine(RealProgramEngine):
             with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
                 paragraphs = {"PARAGRAPHS": setup.memory_held_kb * 1024 // 16}
                 files[HOLD_NAME] = assemble_com(HELPER_DIR / "hold.s", Path(scratch), paragraphs)
+        if setup.greek_font:
+            files[FONT_NAME] = greek_font_program()
         put_files(floppy, files)
 
     def helper_programs(self) -> dict[str, bytes]:
@@ -193,6 +204,17 @@ class FreedosEngine(RealProgramEngine):
                     for name, source in HELPERS.items()
                 }
         return self.helpers
+
+
+def greek_font_program() -> bytes:
+    """FONT737.COM: the resident code and, after it, the code page 737 font."""
+    sys.path.insert(0, str(SOURCE_ROOT / "tools"))
+    import make_font
+
+    fonts = [make_font.read_psf1(path) for path in FONT_SOURCES]
+    with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
+        code = assemble_com(HELPER_DIR / "font737.s", Path(scratch))
+    return code + b"".join(make_font.page_glyphs(fonts, "CP737"))
 
 
 def put_files(image: Path, files: dict[str, bytes]) -> None:
@@ -253,6 +275,8 @@ def autoexec_lines(setup) -> list[str]:
     for name, value in setup.env.items():
         lines.append(f"set {name}={'' if value is None else value}")
     lines.append("A:\\VGAMODES.COM")
+    if setup.greek_font:
+        lines.append(f"A:\\{FONT_NAME}")
     if setup.memory_held_kb:
         lines.append(f"A:\\{HOLD_NAME}")
     return lines + [f"call D:\\{BATCH_FILE}", "A:\\RESET.COM"]

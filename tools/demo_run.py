@@ -21,7 +21,7 @@ TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
 sys.path.insert(0, str(TOP / "tests" / "console"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
-from console_run import start_xvfb  # noqa: E402
+from console_run import Failure, Screen, start_xvfb  # noqa: E402
 from engine_dosbox import autoexec, dosbox_conf  # noqa: E402
 from real_program import batch_file, exit_code_lines  # noqa: E402
 from scenario import Setup  # noqa: E402
@@ -55,26 +55,12 @@ display = os.environ.get("DISPLAY")
 if not display:
     xvfb, number = start_xvfb()
     display = f":{number}"
-env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+screen = Screen(display)
 
 
 def screenshot(name):
     time.sleep(0.5)  # let the window show the last output
-    subprocess.run(
-        ["import", "-window", "root", "-crop", "640x480+0+0", str(shots / name)],
-        env=env,
-        stderr=subprocess.DEVNULL,
-    )
-
-
-def type_key():
-    windows = subprocess.run(
-        ["xdotool", "search", "--class", "dosbox"], env=env, capture_output=True, text=True
-    ).stdout.split()
-    for window in windows:
-        subprocess.run(
-            ["xdotool", "windowfocus", window, "key", "space"], env=env, stderr=subprocess.DEVNULL
-        )
+    screen.shot(str(shots / name))
 
 
 def count_in(path, text):
@@ -94,12 +80,7 @@ def wait_for(condition, box, deadline):
 
 
 try:
-    box = subprocess.Popen(
-        ["dosbox", "-conf", str(conf)],
-        env=env,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
+    box, window = screen.start_dosbox(conf)
     deadline = time.time() + TIMEOUT_S
     # Six commands: four install lines, the purge, the self-removal.
     pictures = {1: "after-start-message.png", 6: "after-end-message.png"}
@@ -108,16 +89,18 @@ try:
             break
         if command in pictures:
             screenshot(pictures[command])
-        type_key()
+        screen.key(window, "space")
     if wait_for(lambda: count_in(main_log, b"\n") >= 1, box, deadline):
         time.sleep(1)
         screenshot("main-program.png")
-        type_key()
+        screen.key(window, "space")
     try:
         box.wait(timeout=max(1, deadline - time.time()))
     except subprocess.TimeoutExpired:
         box.kill()
         print(f"DOSBox did not end within {TIMEOUT_S} s")
+except Failure as failure:
+    print(failure)
 finally:
     if xvfb:
         xvfb.terminate()

@@ -96,7 +96,7 @@ class DosboxConsole:
 
     def __enter__(self):
         self.xvfb, display = start_xvfb()
-        self.screen = Screen(display)
+        self.screen = Screen(f":{display}")
         try:
             self.dosbox, self.window = self.screen.start_dosbox(self.conf)
         except BaseException:
@@ -154,8 +154,10 @@ def report(errors: list[str], passed: str) -> int:
 
 
 class Screen:
+    """An X display (its name, ":1") that DOSBox is shown on."""
+
     def __init__(self, display):
-        self.env = dict(os.environ, DISPLAY=f":{display}")
+        self.env = dict(os.environ, DISPLAY=display)
 
     def shot(self, path):
         subprocess.run(

@@ -22,7 +22,7 @@ sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
 sys.path.insert(0, str(TOP / "tests" / "console"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
 from console_run import Failure, Screen, start_xvfb  # noqa: E402
-from engine_dosbox import autoexec, dosbox_conf  # noqa: E402
+from engine_dosbox import GREEK_SCREEN, autoexec, dosbox_conf  # noqa: E402
 from real_program import batch_file, exit_code_lines  # noqa: E402
 from scenario import Setup  # noqa: E402
 
@@ -35,7 +35,7 @@ TIMEOUT_S = 120
 # A Greek DOS: code page 737 on the screen, as the messages' bytes are.
 batch = [
     "@echo off",
-    "keyb gk 737",
+    GREEK_SCREEN,
     "C:",
     "cd \\SUITE",
     "set COMSPEC=C:\\CMDPROBE.EXE",

@@ -21,16 +21,15 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "scenarios" / "runner"))
 sys.dont_write_bytecode = True  # the runner lives in the source tree
-from engine_dosbox import dosbox_conf  # noqa: E402
+from engine_dosbox import GREEK_SCREEN, dosbox_conf  # noqa: E402
 from real_program import batch_file, exit_code_lines  # noqa: E402
-from cp737_cells import check_text, reference_glyphs  # noqa: E402
+from cp737_cells import reference_glyphs, start_message_failures  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 BACKGROUND = (255, 150, 150)  # (63, 37, 37) as DOSBox shows 6-bit DAC values
 WHITE = (255, 255, 255)  # colour 15
 MESSAGE_TOP, MESSAGE_BOTTOM = 16, 31  # pixel lines of row 2
 MESSAGE_RIGHT = 17 * 8 - 1  # last pixel column of column 17
-START_MESSAGE = " Αρχή αναβάθμισης"
 
 
 class Failure(Exception):
@@ -248,7 +247,7 @@ def check_start_message(pixels):
     bottom = [(x, y) for y in range(HEIGHT - 64, HEIGHT) for x in range(WIDTH)]
     if any(pixel(pixels, x, y) != BACKGROUND for x, y in bottom):
         errors.append("the lower screen is not the faded-in background")
-    return errors + check_text(pixels, WIDTH, 2, 1, START_MESSAGE, WHITE, reference_glyphs())
+    return errors + start_message_failures(pixels, WIDTH, WHITE, reference_glyphs())
 
 
 class ConsoleRun(DosboxConsole):
@@ -262,7 +261,7 @@ class ConsoleRun(DosboxConsole):
         self.drive = work / "c"
         self.drive.mkdir()
         (self.drive / "VORNI040.EXE").write_bytes(exe.read_bytes())
-        batch = ["@echo off", "KEYB GK 737", "VORNI040.EXE", *exit_code_lines("EXIT.TXT"), "PAUSE"]
+        batch = ["@echo off", GREEK_SCREEN, "VORNI040.EXE", *exit_code_lines("EXIT.TXT"), "PAUSE"]
         (self.drive / "RUN.BAT").write_bytes(batch_file(batch))
         conf = work / "dosbox.conf"
         conf.write_text(console_conf({"c": self.drive}, "RUN.BAT"))

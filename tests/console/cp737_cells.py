@@ -23,6 +23,8 @@ FONTS = [
     for name in ("FullGreek-VGA16", "FullGreek-Fixed16", "FullGreek-Terminus16", "Uni2-VGA16")
 ]
 CELL_WIDTH, CELL_HEIGHT = 8, 16
+START_MESSAGE = " Αρχή αναβάθμισης"
+END_MESSAGE = " Τέλος αναβάθμισης"
 MOST_UNMATCHED = 0.5  # share of unmatched pixels a cell's letter may have
 
 
@@ -56,6 +58,21 @@ def cell_pixels(pixels, width, row, column, ink):
         for x in range(CELL_WIDTH)
         if pixels[(top + y) * width + left + x] == ink
     }
+
+
+def start_message_failures(pixels, width, ink, glyphs):
+    """The start message's failures: in the colour ink at row 2, column 1."""
+    return check_text(pixels, width, 2, 1, START_MESSAGE, ink, glyphs)
+
+
+def end_message_failures(pixels, width, ink, glyphs):
+    """The end message's failures: the lowest text in the colour ink, below
+    the start message, from column 1."""
+    lit = [i for i, colour in enumerate(pixels) if colour == ink]
+    row = lit[-1] // width // CELL_HEIGHT + 1 if lit else 0
+    if row <= 2:
+        return [f"no text in the messages' colour below row 2 (lowest row {row})"]
+    return check_text(pixels, width, row, 1, END_MESSAGE, ink, glyphs)
 
 
 def unmatched(cell, shapes):

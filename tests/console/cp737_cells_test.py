@@ -13,13 +13,19 @@ import sys
 import tempfile
 
 from console_run import report
-from cp737_cells import check_text, reference_glyphs
+from cp737_cells import (
+    END_MESSAGE,
+    START_MESSAGE,
+    end_message_failures,
+    reference_glyphs,
+    start_message_failures,
+)
 
 WIDTH = 640
 WHITE = (255, 255, 255)
 BACKGROUND = (255, 150, 150)  # the faded-in background, (63, 37, 37)
-# Message, its row in the sample suite's run, and the picture it is in.
-MESSAGES = [(" Αρχή αναβάθμισης", 2, 0), (" Τέλος αναβάθμισης", 6, -1)]
+# Each message, its reader and the picture it is read in.
+MESSAGES = [(START_MESSAGE, start_message_failures, 0), (END_MESSAGE, end_message_failures, -1)]
 
 
 def pixels_of(png):
@@ -52,8 +58,8 @@ def main():
             if not frames:
                 errors.append(f"{font}: no picture on the faded-in background")
                 continue
-            for text, row, which in MESSAGES:
-                failed = check_text(frames[which], WIDTH, row, 1, text, WHITE, glyphs)
+            for text, read, which in MESSAGES:
+                failed = read(frames[which], WIDTH, WHITE, glyphs)
                 differing = [c for c in text if c.encode("cp737").decode("cp437") != c]
                 if font == "cp737" and failed:
                     errors += [f"cp737: {e}" for e in failed]

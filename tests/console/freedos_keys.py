@@ -52,7 +52,7 @@ from console_run import (
     suite_run_batch,
     wait_for,
 )
-from cp737_cells import CELL_HEIGHT, check_text, reference_glyphs
+from cp737_cells import end_message_failures, reference_glyphs, start_message_failures
 import engine_freedos
 from real_program import batch_file
 from scenario import Setup
@@ -308,19 +308,16 @@ def case_greek(run):
     each in some screendump before the text mode is back."""
     glyphs = reference_glyphs()
     run.wait_for_graphics()
-    failures = {"start message": ["not seen"], "end message": ["not seen"]}
+    checks = {"start message": start_message_failures, "end message": end_message_failures}
+    failures = {name: ["not seen"] for name in checks}
     end = time.monotonic() + 60
     while time.monotonic() < end and run.qemu.poll() is None and any(failures.values()):
         pixels = graphics_pixels(run.screendump("greek"))
         if pixels is None:
             break  # the text mode is back
-        rows = {i // WIDTH // CELL_HEIGHT + 1 for i, colour in enumerate(pixels) if colour == WHITE}
-        if failures["start message"] and 2 in rows:
-            text = START_MESSAGE.decode("cp737")
-            failures["start message"] = check_text(pixels, WIDTH, 2, 1, text, WHITE, glyphs)
-        if failures["end message"] and max(rows, default=0) > 2:
-            text = END_MESSAGE.decode("cp737")
-            failures["end message"] = check_text(pixels, WIDTH, max(rows), 1, text, WHITE, glyphs)
+        for name, check in checks.items():
+            if failures[name]:
+                failures[name] = check(pixels, WIDTH, WHITE, glyphs)
     code = run.end()
     errors = [] if code == 0 else [f"exit code {code}, expected the main program's 0"]
     return errors + [f"{name}: {e}" for name, found in failures.items() for e in found]
@@ -336,7 +333,7 @@ CASES = {
     "break_dos320": (case_break, False, Setup(dos_version=(3, 20))),
     "pause": (case_pause, False, Setup()),
     "ctrl_c": (case_ctrl_c, False, Setup()),
-    "greek": (case_greek, False, Setup(greek_font=True)),
+    "greek": (case_greek, False, Setup(greek_screen=True)),
 }
 
 

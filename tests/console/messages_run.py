@@ -19,26 +19,22 @@ import tempfile
 import time
 
 from console_run import (
-    HEIGHT,
     WIDTH,
     DosboxConsole,
     console_conf,
     missing,
-    pixel,
     play_case,
     report,
     suite_run_batch,
     wait_for,
 )
-from cp737_cells import CELL_HEIGHT, check_text, reference_glyphs
+from cp737_cells import end_message_failures, reference_glyphs, start_message_failures
+from engine_dosbox import GREEK_SCREEN
 from real_program import batch_file
 from suite_drives import suite_drives
 
 WHITE = (255, 255, 255)  # colour 15, the messages' colour
-START_MESSAGE = " Αρχή αναβάθμισης"
-END_MESSAGE = " Τέλος αναβάθμισης"
 COMMANDS = 6  # four install lines, the purge, the self-removal
-GREEK_DOS = ["KEYB GK 737"]
 INTERPRETER = [
     "SET COMSPEC=C:\\CMDPROBE.EXE",
     "SET PROBE_COMSPEC=Z:\\COMMAND.COM",
@@ -54,7 +50,7 @@ class MessagesRun(DosboxConsole):
         self.artifacts = args.artifacts
         self.scratch = tempfile.TemporaryDirectory(prefix="vorni-messages-")
         work = pathlib.Path(self.scratch.name)
-        batch = suite_run_batch(False, before=GREEK_DOS + INTERPRETER)
+        batch = suite_run_batch(False, before=[GREEK_SCREEN, *INTERPRETER])
         files = {
             "C:\\SUITE\\VORNI040.EXE": args.exe,
             "C:\\SUITE\\TOVRIKAN.EXE": args.main_program,
@@ -71,17 +67,6 @@ class MessagesRun(DosboxConsole):
         self.scratch.cleanup()
 
 
-def lowest_text_row(pixels):
-    """The last text row (from 1) with a pixel in colour 15."""
-    rows = [
-        y // CELL_HEIGHT + 1
-        for y in range(HEIGHT)
-        for x in range(WIDTH)
-        if pixel(pixels, x, y) == WHITE
-    ]
-    return max(rows, default=0)
-
-
 def check_messages(run):
     log = run.c / "CMDPROBE.TXT"
     glyphs = reference_glyphs()
@@ -96,15 +81,8 @@ def check_messages(run):
             time.sleep(0.5)  # the window shows the last output
             name = "start" if command == 1 else "end"
             pixels = run.screen.shot(str(run.artifacts / f"console-greek-{name}-message.png"))
-            if command == 1:
-                errors += check_text(pixels, WIDTH, 2, 1, START_MESSAGE, WHITE, glyphs)
-            elif lowest_text_row(pixels) <= 2:
-                errors.append(
-                    f"the lowest text at the last command is on row {lowest_text_row(pixels)}"
-                )
-            else:
-                row = lowest_text_row(pixels)
-                errors += check_text(pixels, WIDTH, row, 1, END_MESSAGE, WHITE, glyphs)
+            check = start_message_failures if command == 1 else end_message_failures
+            errors += check(pixels, WIDTH, WHITE, glyphs)
         run.screen.key(run.window, "space")
     # The main program waits for a key too.
     wait_for(

@@ -2,7 +2,7 @@
 // Runs DOSBox-X headless (the emulators package) on two host directories as
 // drives C and D and writes both trees back when the run is over.
 //
-//   node run.js CONF DRIVE_C DRIVE_D END_FILE
+//   node run.js CONF DRIVE_C DRIVE_D END_FILE [SCREEN_FILE]
 //
 // CONF is a DOSBox-X configuration whose autoexec mounts the emulator's
 // folders "c" and "d". The run is over when END_FILE (a name on drive D) holds
@@ -11,7 +11,9 @@
 // DOSBox-X prints is passed on to standard output. Exits 0 when the trees were
 // written back, 3 when the emulator itself broke down before that (then the
 // host trees are untouched), 1 on any other failure; the caller enforces the
-// time limit. A breakdown is reported on two lines:
+// time limit. With SCREEN_FILE the last picture of the screen in the
+// 640x480 mode is written there at the end, 3 bytes (RGB) a pixel, row by
+// row: what the screen showed before it went back to a text mode. A breakdown is reported on two lines:
 //
 //   run.js: the emulator broke down: MESSAGE
 //   run.js: in FUNCTION < CALLER < ...
@@ -25,6 +27,7 @@ const path = require("path");
 
 const PACKAGE = path.join(__dirname, "node_modules", "emulators");
 const POLL_MS = 50;
+const GRAPHICS = [640, 480];
 
 function host_files(root, prefix) {
     const files = [];
@@ -103,7 +106,7 @@ function strip_terminal_codes(text) {
 }
 
 async function main() {
-    const [conf_path, drive_c, drive_d, end_file] = process.argv.slice(2);
+    const [conf_path, drive_c, drive_d, end_file, screen_file] = process.argv.slice(2);
     require(PACKAGE);
     const emulators = global.emulators;
     emulators.pathPrefix = path.join(PACKAGE, "dist") + "/";
@@ -117,6 +120,8 @@ async function main() {
 
     const ci = await emulators.dosboxXNode(init);
     ci.events().onStdout((text) => process.stdout.write(strip_terminal_codes(text)));
+    let graphics = null;
+    if (screen_file) watch_graphics(ci, (picture) => (graphics = picture));
     for (;;) {
         await new Promise((resolve) => setTimeout(resolve, POLL_MS));
         const marker = find_node(await ci.fsTree(), ["d", end_file]);
@@ -127,7 +132,19 @@ async function main() {
         fs.rmSync(host, { recursive: true, force: true });
         await write_back(ci, find_node(tree, [name]), name, host);
     }
+    if (screen_file && graphics) fs.writeFileSync(screen_file, graphics);
     await ci.exit();
+}
+
+// Hands each picture of the screen in the 640x480 mode to keep, as RGB
+// bytes (this build sends RGB frames); a copy, since the emulator's buffer
+// is used again for the next picture.
+function watch_graphics(ci, keep) {
+    let size = [0, 0];
+    ci.events().onFrameSize((width, height) => (size = [width, height]));
+    ci.events().onFrame((rgb) => {
+        if (rgb && size[0] === GRAPHICS[0] && size[1] === GRAPHICS[1]) keep(Buffer.from(rgb));
+    });
 }
 
 const EMULATOR_BROKE = 3;

@@ -8,6 +8,12 @@ from pathlib import Path
 from process import run_process
 from real_program import BATCH_FILE, Played, RealProgramEngine
 
+# A batch file's line for code page 737 on the screen, as a Greek user's DOS
+# shows it: DOSBox 0.74's and DOSBox-X's own KEYB load it with no file of
+# their own ("keyb gk" alone loads 869, other letters for the same bytes).
+# In the autoexec DOSBox-X runs no line after it.
+GREEK_SCREEN = "keyb gk 737"
+
 # Quiet: no sound devices, no MIDI.
 QUIET = """\
 [sdl]

@@ -76,6 +76,12 @@ class DosboxXEngine(RealProgramEngine):
     node = "node"
     tools = ((node, "nodejs npm"),)
 
+    def __init__(self, dos_exe: Path, screen: Path | None = None):
+        """screen: where each run leaves the last picture of the screen in
+        the 640x480 mode, 3 bytes (RGB) a pixel (run.js)."""
+        super().__init__(dos_exe)
+        self.screen = screen
+
     def problem(self) -> str | None:
         problem = super().problem()
         if not problem and not (ENGINE_DIR / "node_modules" / "emulators").is_dir():
@@ -127,7 +133,10 @@ class DosboxXEngine(RealProgramEngine):
     def play(self, conf: Path, drive_c: Path, drive_d: Path, work: Path, timeout_s: float):
         """One run of run.js: its status (None when it timed out) and output."""
         command = [self.node, str(ENGINE_DIR / "run.js"), str(conf), str(drive_c), str(drive_d)]
-        return run_process(command + [EXIT_FILE], timeout_s, cwd=work)
+        command.append(EXIT_FILE)
+        if self.screen:
+            command.append(str(self.screen))
+        return run_process(command, timeout_s, cwd=work)
 
 
 def replay_note(replays: int) -> str:

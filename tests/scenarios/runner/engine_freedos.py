@@ -44,9 +44,10 @@ HELPERS = {"RESET.COM": "reset.s", "VGAMODES.COM": "vga_modes.s"}
 # Started before the scenario's batch file when it asks for memory held
 # (memory_held_kb), built for that amount.
 HOLD_NAME = "HOLD.COM"
-# Started first when the run asks for a Greek screen (greek_font): code page
-# 737 in the graphics modes (see font737.s), its glyphs drawn from the same
-# console fonts as the simulated PC's (tools/make_font.py).
+# Started before the scenario's batch file when it asks for a Greek screen
+# (greek_screen): code page 737 in the graphics modes (see font737.s), its
+# glyphs drawn from the same console fonts as the simulated PC's
+# (tools/make_font.py).
 FONT_NAME = "FONT737.COM"
 FONT_SOURCES = [
     f"/usr/share/consolefonts/{name}.psf.gz"
@@ -192,8 +193,8 @@ class FreedosEngine(RealProgramEngine):
             with tempfile.TemporaryDirectory(prefix="vorni-freedos-") as scratch:
                 paragraphs = {"PARAGRAPHS": setup.memory_held_kb * 1024 // 16}
                 files[HOLD_NAME] = assemble_com(HELPER_DIR / "hold.s", Path(scratch), paragraphs)
-        if setup.greek_font:
-            files[FONT_NAME] = greek_font_program()
+        if setup.greek_screen:
+            files[FONT_NAME] = greek_screen_program()
         put_files(floppy, files)
 
     def helper_programs(self) -> dict[str, bytes]:
@@ -206,7 +207,7 @@ class FreedosEngine(RealProgramEngine):
         return self.helpers
 
 
-def greek_font_program() -> bytes:
+def greek_screen_program() -> bytes:
     """FONT737.COM: the resident code and, after it, the code page 737 font."""
     sys.path.insert(0, str(SOURCE_ROOT / "tools"))
     import make_font
@@ -275,7 +276,7 @@ def autoexec_lines(setup) -> list[str]:
     for name, value in setup.env.items():
         lines.append(f"set {name}={'' if value is None else value}")
     lines.append("A:\\VGAMODES.COM")
-    if setup.greek_font:
+    if setup.greek_screen:
         lines.append(f"A:\\{FONT_NAME}")
     if setup.memory_held_kb:
         lines.append(f"A:\\{HOLD_NAME}")

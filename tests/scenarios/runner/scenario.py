@@ -54,7 +54,7 @@ class Setup:
     memory_paragraphs: int | None = None  # the program's own block, exactly
     write_protected_b: Path | None = None  # tree of a write-protected floppy in drive B
     prompt_key: str | None = None  # key typed again and again while the run goes on
-    greek_font: bool = False  # code page 737 on the graphics screen, where the engine has no KEYB
+    greek_screen: bool = False  # FreeDOS: code page 737 on the graphics screen (FONT737.COM)
 
 
 @dataclass(kw_only=True)

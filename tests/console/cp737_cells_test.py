@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from console_run import report
+from console_run import BACKGROUND, HEIGHT, WHITE, WIDTH, report
 from cp737_cells import (
     END_MESSAGE,
     START_MESSAGE,
@@ -21,9 +21,6 @@ from cp737_cells import (
     start_message_failures,
 )
 
-WIDTH = 640
-WHITE = (255, 255, 255)
-BACKGROUND = (255, 150, 150)  # the faded-in background, (63, 37, 37)
 # Each message, its reader and the picture it is read in.
 MESSAGES = [(START_MESSAGE, start_message_failures, 0), (END_MESSAGE, end_message_failures, -1)]
 
@@ -45,7 +42,7 @@ def faded_in_frames(sim, suite, work, font):
         capture_output=True,
     )
     pictures = [pixels_of(png) for png in sorted(frames.glob("frame-*.png"))]
-    return [p for p in pictures if len(p) == WIDTH * 480 and p[-1] == BACKGROUND]
+    return [p for p in pictures if len(p) == WIDTH * HEIGHT and p[-1] == BACKGROUND]
 
 
 def main():

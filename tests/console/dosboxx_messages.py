@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 # console_run puts the scenario runner's folder, the engines, on the path.
-from console_run import HEIGHT, WIDTH, missing, report, suite_run_batch
+from console_run import HEIGHT, WHITE, WIDTH, missing, report, suite_run_batch
 from cp737_cells import end_message_failures, reference_glyphs, start_message_failures
 from engine_dosbox import GREEK_SCREEN
 from engine_dosboxx import DosboxXEngine
@@ -23,7 +23,6 @@ from real_program import EXIT_FILE, batch_file
 from scenario import Setup
 from suite_drives import suite_drives
 
-WHITE = (255, 255, 255)  # colour 15, the messages' colour
 TIMEOUT_S = 120
 
 

@@ -43,6 +43,7 @@ from functools import partial
 # console_run puts the scenario runner's folder, the engines, on the path.
 from console_run import (
     HEIGHT,
+    WHITE,
     WIDTH,
     Failure,
     case_parser,
@@ -59,7 +60,6 @@ from scenario import Setup
 from suite_drives import suite_drives
 
 SKIPPED = 77
-WHITE = (255, 255, 255)  # colour 15, the messages' colour
 START_MESSAGE = bytes.fromhex("2080A8AEE32098A49899E19FA3A0A99EAA")
 END_MESSAGE = bytes.fromhex("2092E2A2A6AA2098A49899E19FA3A0A99EAA")
 

@@ -19,6 +19,7 @@ import tempfile
 import time
 
 from console_run import (
+    WHITE,
     WIDTH,
     DosboxConsole,
     console_conf,
@@ -33,7 +34,6 @@ from engine_dosbox import GREEK_SCREEN
 from real_program import batch_file
 from suite_drives import suite_drives
 
-WHITE = (255, 255, 255)  # colour 15, the messages' colour
 COMMANDS = 6  # four install lines, the purge, the self-removal
 INTERPRETER = [
     "SET COMSPEC=C:\\CMDPROBE.EXE",

@@ -4,13 +4,14 @@ user's DOS shows them: code page 737 loaded with the engine's KEYB line, the
 whole upgrade of the sample suite, and the last picture of the graphics
 screen, taken before the text mode is back, read against a code page 737
 font (cp737_cells.py): the start message on row 2, the end message as the
-lowest text in colour 15.
+lowest text in colour 15. The picture is kept in the artefacts directory.
 
 usage: dosboxx_messages.py --exe VORNI040.EXE --main-program MAINPROB.EXE
-                           --suite DIR
+                           --suite DIR --artifacts DIR
 """
 import argparse
 import pathlib
+import subprocess
 import sys
 import tempfile
 
@@ -44,6 +45,9 @@ def run_upgrade(args, work):
     raw = screen.read_bytes() if screen.exists() else b""
     if len(raw) != WIDTH * HEIGHT * 3:
         return errors + ["no picture of the 640x480 screen"]
+    picture = args.artifacts / "console-dosboxx-messages.png"
+    size = f"{WIDTH}x{HEIGHT}"
+    subprocess.run(["convert", "-size", size, "-depth", "8", f"rgb:{screen}", picture], check=True)
     pixels = [tuple(raw[i : i + 3]) for i in range(0, len(raw), 3)]
     glyphs = reference_glyphs()
     for name, read in (("start", start_message_failures), ("end", end_message_failures)):
@@ -53,15 +57,18 @@ def run_upgrade(args, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for option in ("--exe", "--main-program", "--suite"):
+    for option in ("--exe", "--main-program", "--suite", "--artifacts"):
         parser.add_argument(option, required=True, type=pathlib.Path)
     args = parser.parse_args()
+    args.artifacts.mkdir(parents=True, exist_ok=True)
     engine = DosboxXEngine(args.exe)
     errors = [engine.problem()] if engine.problem() else missing(args.exe, args.main_program)
     if not errors:
         with tempfile.TemporaryDirectory(prefix="vorni-dosboxx-messages-") as scratch:
             errors = run_upgrade(args, pathlib.Path(scratch))
-    return report(errors, "start and end messages in code page 737 on DOSBox-X")
+    return report(
+        errors, f"start and end messages in code page 737 on DOSBox-X; picture in {args.artifacts}"
+    )
 
 
 if __name__ == "__main__":

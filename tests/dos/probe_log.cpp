@@ -231,13 +231,14 @@ namespace vorni {
 
 // The backend's fault entries: a probe installs no handler of its own, so
 // these are never reached; a probe that somehow gets there ends with 254.
-void on_critical_error(CriticalError) {
+// Weak, so that a probe linked with the program's logic gets the logic's.
+[[gnu::weak]] void on_critical_error(CriticalError) {
     dos_end_process(254);
 }
-void on_divide_error() {
+[[gnu::weak]] void on_divide_error() {
     dos_end_process(254);
 }
-void on_overflow() {
+[[gnu::weak]] void on_overflow() {
     dos_end_process(254);
 }
 

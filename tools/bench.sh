@@ -3,8 +3,9 @@
 # memory that the command interpreter and the main program get from it on
 # DOSBox, DOSBox-X and FreeDOS (tools/bench_memory.py), set_parameter's
 # throughput on the simulated PC (tools/bench_set_parameter.py), the rewrite
-# of a 1 MB parameter file in DOSBox against DOSBox's COPY
-# (tools/bench_rewrite.py), the instructions the keyboard watch's handler
+# of a 1 MB parameter file counted on FreeDOS against a copy of it through a
+# 512-byte buffer, FreeCOM's COPY and a 32 KB read (tools/bench_rewrite.py),
+# the instructions the keyboard watch's handler
 # runs for one byte (tools/bench_keyboard.py) and the sample run counted in
 # cycles and instructions, stretch by stretch (tools/bench_counted.py); then
 # where a main program stops fitting through the hand-off against a direct
@@ -16,7 +17,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dos_build="${VORNI_DOS_BUILD:-$top/build/dos}"
 host_build="${VORNI_HOST_BUILD:-$top/build/host}"
 work="${VORNI_BENCH_DIR:-$top/build/bench}"
-for f in VORNI040.EXE MAINPROB.EXE CMDPROBE.EXE TIMEPROB.EXE KEYCOST.EXE; do
+for f in VORNI040.EXE MAINPROB.EXE CMDPROBE.EXE TIMEPROB.EXE KEYCOST.EXE COPYPROB.EXE REWRITE.EXE; do
     [ -f "$dos_build/$f" ] || { echo "missing $dos_build/$f: run make dos first"; exit 1; }
 done
 [ -x "$host_build/bench/vorni_bench" ] || { echo "missing $host_build/bench/vorni_bench: run make host first"; exit 1; }

@@ -1,95 +1,119 @@
 #!/usr/bin/env python3
-"""The rewrite of a 1 MB parameter file in DOSBox against DOSBox's own COPY
-of the same file, in the same DOSBox run. The sample suite gets a parameter
-file of about 1 MB ("ekdosi" and "diefth" first, then settings); the stand-in
-interpreter TIMEPROB.EXE logs a line before and after each command. The COPY
-is timed around its own command line; the rewrite is the time between the
-end of the upgrade's fourth command and the start of its fifth, which holds
-the append, the version read, set_parameter (the rewrite) and get_parameter
-(which stops at the second record). DOSBox's COPY is native code that no
-DOS clock tick sees, so both are timed on the host's clock: the moment each
-log line reaches the host file, polled while DOSBox runs. Prints a table
-row: figure | value | against | ratio.
+"""The rewrite of a 1 MB parameter file (set_parameter alone, REWRITE.EXE)
+counted in guest instructions on FreeDOS under qemu with -icount shift=0,
+where the time-stamp counter counts one a guest instruction, against, in
+the same run and on the same drive: a copy of the file through one 512-byte
+buffer (COPYPROB.EXE 512), FreeCOM's COPY of it (timed by TIMEPROB.EXE as
+the interpreter around the command) and a read of it in 32 KB blocks
+(COPYPROB.EXE 32768). The file holds "ekdosi" and "diefth" first, then
+settings, every field quoted, so that its rewrite is the same bytes; the
+run checks that it is. The disks' answers reach the guest at moments of the
+host's, so a guest that waits for them counts a little more or less from run
+to run: the copy and the rewrite run twice each, and the lower count of each
+is the figure. Prints table rows: figure | value | against | ratio, in
+instructions per byte of the file.
 
 Usage: bench_rewrite.py DOS_BUILD_DIR WORK_DIR"""
-import re
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-TOP = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(TOP / "tests" / "scenarios" / "runner"))
-sys.dont_write_bytecode = True  # the runner lives in the source tree
-from engine_dosbox import autoexec, dosbox_conf, headless_environment  # noqa: E402
+import counted_run
+import engine_freedos  # noqa: E402 (counted_run puts the runner on the path)
 from real_program import batch_file  # noqa: E402
 from scenario import Setup  # noqa: E402
 from suite_drives import suite_drives  # noqa: E402
 
-records = [b'"ekdosi","4.00","version"', b'"diefth","C:\\DOWN\\","archives"']
-size = sum(len(r) + 2 for r in records)
-number = 0
-while size < 1 << 20:
-    record = b'"param%d","3.10","setting number %d of the suite"' % (number, number)
-    records.append(record)
-    size += len(record) + 2
-    number += 1
+TIMEOUT_S = 900
+PARAMETER_FILE = "C:\\SUITE\\_DAT\\STELMIDA.DAT"
 
-build, work = Path(sys.argv[1]), Path(sys.argv[2])
-batch = [
-    "@echo off",
-    "C:",
-    "set PROBE_LOG=D:\\TIMES.TXT",
-    "C:\\TIMEPROB.EXE /C copy C:\\SUITE\\_DAT\\STELMIDA.DAT D:\\COPY.DAT",
-    "set COMSPEC=C:\\TIMEPROB.EXE",
-    "cd \\SUITE",
-    "VORNI040.EXE > D:\\OUT.TXT",
-]
-c, d = suite_drives(
-    work,
-    {
-        "C:\\SUITE\\VORNI040.EXE": build / "VORNI040.EXE",
-        "C:\\TIMEPROB.EXE": build / "TIMEPROB.EXE",
-        "C:\\SUITE\\_DAT\\STELMIDA.DAT": b"\r\n".join(records) + b"\r\n",
-        "D:\\RUN.BAT": batch_file(batch),
-    },
-)
-parameter_file = c / "SUITE" / "_DAT" / "STELMIDA.DAT"
-conf = work / "dosbox.conf"
-conf.write_text(dosbox_conf(autoexec(Setup(), c, d)))
-times = d / "TIMES.TXT"
-seen = []  # (host seconds, size of the log then)
-dosbox = subprocess.Popen(
-    ["dosbox", "-conf", str(conf)],
-    env=headless_environment(),
-    stdout=subprocess.DEVNULL,
-    stderr=subprocess.DEVNULL,
-)
-deadline = time.monotonic() + 300
-while dosbox.poll() is None and time.monotonic() < deadline:
-    size_now = times.stat().st_size if times.exists() else 0
-    if not seen or seen[-1][1] != size_now:
-        seen.append((time.monotonic(), size_now))
-    time.sleep(0.001)
-if dosbox.poll() is None:
-    dosbox.kill()
-    sys.exit("bench_rewrite: DOSBox did not end")
 
-log = times.read_bytes()
-line_ends = [m.end() for m in re.finditer(rb"\r\n", log)]
-# When each log line was there: the first poll that saw the file that long.
-at = [next(t for t, n in seen if n >= end) for end in line_ends]
-lines = log.split(b"\r\n")
-starts = [at[i] for i, line in enumerate(lines[: len(at)]) if line.startswith(b"start=")]
-ends = [at[i] for i, line in enumerate(lines[: len(at)]) if line.startswith(b"end=")]
-if len(starts) < 6 or len(ends) < 5:
-    sys.exit(f"bench_rewrite: the run did not reach the archive purge; see {d}")
-copy_s = ends[0] - starts[0]
-rewrite_s = starts[5] - ends[4]
-rewritten = parameter_file.read_bytes()
-if b'"diahir"' not in rewritten or len(rewritten) < size:
-    sys.exit("bench_rewrite: the parameter file was not rewritten")
-print(
-    f"| parameter file rewrite, {size / (1 << 20):.2f} MB, DOSBox | {rewrite_s:.2f} s "
-    f"| DOSBox's COPY of it: {copy_s:.3f} s | {rewrite_s / copy_s:.0f}x |"
-)
+def parameter_file() -> bytes:
+    """About 1 MB of records: 1,048,584 bytes, 18,787 records."""
+    records = [b'"ekdosi","4.00","version"', b'"diefth","C:\\DOWN\\","archives"']
+    size = sum(len(r) + 2 for r in records)
+    number = 0
+    while size < 1 << 20:
+        record = b'"param%d","3.10","setting number %d of the suite"' % (number, number)
+        records.append(record)
+        size += len(record) + 2
+        number += 1
+    return b"\r\n".join(records) + b"\r\n"
+
+
+def probe_counts(log: bytes, label: bytes) -> list[int]:
+    """The counts between tsc_start and tsc_end of the log's lines that
+    begin with label, in order."""
+    counts = []
+    for line in log.split(b"\r\n"):
+        if line.startswith(label):
+            fields = dict(word.split(b"=") for word in line.split(b" ")[1:])
+            counts.append(int(fields[b"tsc_end"], 16) - int(fields[b"tsc_start"], 16))
+    return counts
+
+
+def main() -> int:
+    build, work = Path(sys.argv[1]), Path(sys.argv[2]).resolve()
+    title = "parameter file rewrite, FreeDOS with -icount shift=0"
+    engine = engine_freedos.FreedosEngine(build / "VORNI040.EXE", icount_shift=0)
+    reason = engine.skip_reason() or engine.problem()
+    if reason:
+        print(f"| {title}: left out, {reason} | | | |")
+        return 0
+    data = parameter_file()
+    copy_512 = f"C:\\COPYPROB.EXE 512 {PARAMETER_FILE} C:\\COPY512.DAT"
+    lines = [
+        "@echo off",
+        "set PROBE_LOG=D:\\COUNTS.TXT",
+        "set PROBE_COMSPEC=A:\\COMMAND.COM",
+        "C:",
+        copy_512,
+        copy_512,
+        f"C:\\COPYPROB.EXE 32768 {PARAMETER_FILE}",
+        f"C:\\TIMEPROB.EXE /C copy {PARAMETER_FILE} C:\\COPY.DAT",
+        "cd \\SUITE",
+        "C:\\REWRITE.EXE",
+        "C:\\REWRITE.EXE",
+    ]
+    files = {
+        f"C:\\{name}": build / name for name in ("COPYPROB.EXE", "REWRITE.EXE", "TIMEPROB.EXE")
+    }
+    files[PARAMETER_FILE] = data
+    files["D:\\RUN.BAT"] = batch_file(lines)
+    c, d = suite_drives(work, files)
+    played = engine.play_drives(Setup(), c, d, work, TIMEOUT_S)
+    if played.problem:
+        print(f"| {title}: no figures ({played.problem}) | | | |")
+        return 0
+    counts = (d / "COUNTS.TXT").read_bytes()
+    copies = probe_counts(counts, b"copy=")
+    rewrites = probe_counts(counts, b"rewrite ")
+    stamp_lines = [line for line in counts.split(b"\r\n") if line.startswith((b"start=", b"end="))]
+    stamps = counted_run.read_stamps(b"\r\n".join(stamp_lines))
+    if len(copies) != 3 or len(rewrites) != 2 or len(stamps) != 2:
+        print(f"| {title}: the run did not finish; see {d} | | | |")
+        return 0
+    rewritten = (c / "SUITE" / "_DAT" / "STELMIDA.DAT").read_bytes()
+    if rewritten != data or (c / "COPY512.DAT").read_bytes() != data:
+        print(f"| {title}: the rewrite or the copy is not the file; see {c} | | | |")
+        return 0
+    rewrite = min(rewrites) / len(data)
+    anchor = min(copies[:2]) / len(data)
+    free_com = (stamps[1].count - stamps[0].count) / len(data)
+    read = copies[2] / len(data)
+    print(
+        f"| {title}, {len(data):,} bytes: set_parameter | {rewrite:.1f} instructions/byte "
+        f"| a copy through one 512-byte buffer: {anchor:.1f} | {rewrite / anchor:.2f} |"
+    )
+    print(
+        f"| {title}: FreeCOM's COPY of the file | {free_com:.1f} instructions/byte "
+        f"| the 512-byte copy | {free_com / anchor:.2f} |"
+    )
+    print(
+        f"| {title}: a read of the file in 32 KB blocks | {read:.1f} instructions/byte "
+        f"| the 512-byte copy | {read / anchor:.2f} |"
+    )
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

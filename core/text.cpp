@@ -6,19 +6,14 @@
 
 namespace vorni {
 
-namespace {
 // Last in the DOS image, so that the memory given back around a command can
 // end right behind the part of the arena in use.
-[[gnu::section(".bss.string_space")]] uint8_t space[string_space_bytes];
-VORNI_PROGRAM_STATE uint16_t top;
-} // namespace
+[[gnu::section(".bss.string_space")]] uint8_t detail::string_space[string_space_bytes];
 
-uint8_t Text::operator[](uint16_t index) const {
-    return space[offset_ + index];
-}
-const uint8_t* Text::data() const {
-    return space + offset_;
-}
+VORNI_PROGRAM_STATE uint16_t detail::string_space_top;
+
+using detail::string_space;
+using detail::string_space_top;
 
 bool operator==(Text a, Text b) {
     return a.length_ == b.length_ && bytes_equal(a.data(), b.data(), a.length_);
@@ -70,25 +65,30 @@ Text join(Text a, Text b, Text c, Text d, Text e) {
     return join_parts(parts, 5);
 }
 
-TextBuilder::TextBuilder(Message over_limit) : offset_(top), over_limit_(over_limit) {}
-
 void TextBuilder::grow(uint32_t extra) {
     if (uint32_t(length_) + extra > max_text_bytes) failure_stop(over_limit_);
-    if (extra > uint32_t(string_space_bytes - top)) failure_stop(Message::out_of_string_space);
-    top = static_cast<uint16_t>(top + extra);
+    if (extra > uint32_t(string_space_bytes - string_space_top))
+        failure_stop(Message::out_of_string_space);
+    string_space_top = static_cast<uint16_t>(string_space_top + extra);
 }
 
 void TextBuilder::append(uint8_t byte) {
     grow(1);
-    space[offset_ + length_] = byte;
+    string_space[offset_ + length_] = byte;
     ++length_;
 }
 
 void TextBuilder::append(Text part) {
     uint16_t n = part.size();
     grow(n);
-    move_bytes(space + offset_ + length_, part.data(), n);
+    move_bytes(string_space + offset_ + length_, part.data(), n);
     length_ = static_cast<uint16_t>(length_ + n);
+}
+
+void TextBuilder::append(const uint8_t* bytes, uint16_t count) {
+    grow(count);
+    copy_bytes(string_space + offset_ + length_, bytes, count);
+    length_ = static_cast<uint16_t>(length_ + count);
 }
 
 void TextBuilder::append(const char* bytes) {
@@ -97,32 +97,28 @@ void TextBuilder::append(const char* bytes) {
 
 void TextBuilder::truncate(uint16_t count) {
     if (count < length_) length_ = count;
-    top = static_cast<uint16_t>(offset_ + length_);
+    string_space_top = static_cast<uint16_t>(offset_ + length_);
 }
 
 uint8_t TextBuilder::at(uint16_t index) const {
-    return space[offset_ + index];
+    return string_space[offset_ + index];
 }
 
-Text TextBuilder::finish() {
-    return Text(offset_, length_);
-}
-
-StringScope::StringScope() : mark_(top) {}
+StringScope::StringScope() : mark_(string_space_top) {}
 StringScope::~StringScope() {
-    top = mark_;
+    string_space_top = mark_;
 }
 
 Text StringScope::keep(Text kept) {
     uint16_t at = mark_;
-    move_bytes(space + at, kept.data(), kept.size());
+    move_bytes(string_space + at, kept.data(), kept.size());
     // The scope now begins behind the kept text, so that its end keeps it.
-    mark_ = top = static_cast<uint16_t>(at + kept.size());
+    mark_ = string_space_top = static_cast<uint16_t>(at + kept.size());
     return Text(at, kept.size());
 }
 
 uint16_t string_space_used() {
-    return top;
+    return string_space_top;
 }
 
 } // namespace vorni

@@ -18,13 +18,20 @@ namespace vorni {
 inline constexpr uint16_t max_text_bytes = 32767;
 inline constexpr uint16_t string_space_bytes = 20480;
 
+namespace detail {
+// The arena and the start of its free part, visible here so that a text's
+// bytes are reached inline.
+extern uint8_t string_space[string_space_bytes];
+extern uint16_t string_space_top;
+} // namespace detail
+
 class Text {
   public:
     constexpr Text() = default;
     uint16_t size() const { return length_; }
     bool empty() const { return length_ == 0; }
-    uint8_t operator[](uint16_t index) const;
-    const uint8_t* data() const;
+    uint8_t operator[](uint16_t index) const { return detail::string_space[offset_ + index]; }
+    const uint8_t* data() const { return detail::string_space + offset_; }
     // Byte-for-byte equality: case and blanks count.
     friend bool operator==(Text a, Text b);
     // Equality with a NUL-terminated constant.
@@ -58,15 +65,18 @@ Text join(Text a, Text b, Text c, Text d, Text e);
 // bytes ends the run with `over_limit`; a full arena with "Out of string space".
 class TextBuilder {
   public:
-    explicit TextBuilder(Message over_limit = Message::out_of_string_space);
+    explicit TextBuilder(Message over_limit = Message::out_of_string_space)
+        : offset_(detail::string_space_top), over_limit_(over_limit) {}
     void append(uint8_t byte);
     void append(Text part);
     void append(const char* bytes);
+    // `count` bytes from outside the arena, such as a file's buffer.
+    void append(const uint8_t* bytes, uint16_t count);
     uint16_t size() const { return length_; }
     // Drops trailing bytes until the builder holds `count` bytes.
     void truncate(uint16_t count);
     uint8_t at(uint16_t index) const;
-    Text finish();
+    Text finish() { return Text(offset_, length_); }
 
   private:
     void grow(uint32_t extra);

@@ -1,3 +1,4 @@
+#include "core/bytes.h"
 #include "core/failure_stop.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
@@ -34,15 +35,25 @@ void take_quoted_field_end(TextFile& file) {
     detail::give_back_byte(file);
 }
 
+// The bytes up to the closing quote, taken from the buffer in spans that end
+// at a quote, at a NUL (dropped) or at the end of the data held.
 Text read_quoted_field(TextFile& file) {
     TextBuilder field;
-    uint8_t byte = 0;
-    while (detail::next_byte(file, byte)) {
-        if (byte == quote) {
+    while (file.position < file.fill || detail::refill_if_empty(file)) {
+        const uint8_t* held = file.buffer + file.position;
+        if (file.next_nul < file.position)
+            file.next_nul = static_cast<uint16_t>(file.position +
+                                                  find_byte(held, file.fill - file.position, nul));
+        const uint16_t plain = static_cast<uint16_t>(file.next_nul - file.position);
+        const uint16_t span = find_byte(held, plain, quote);
+        field.append(held, span);
+        file.position = static_cast<uint16_t>(file.position + span);
+        if (span < plain) {
+            ++file.position; // the closing quote
             take_quoted_field_end(file);
             break;
         }
-        if (byte != nul) field.append(byte);
+        if (file.position < file.fill) ++file.position; // the NUL
     }
     return field.finish();
 }
@@ -108,12 +119,18 @@ Text read_unquoted_field(TextFile& file, uint8_t byte) {
 }
 } // namespace
 
-Text read_field(TextFile& file) {
+Text detail::read_field(TextFile& file, bool& quoted) {
     uint8_t byte = 0;
     do {
-        if (!detail::next_byte(file, byte)) failure_stop(Message::input_past_end_of_file);
+        if (!next_byte(file, byte)) failure_stop(Message::input_past_end_of_file);
     } while (byte == space);
-    return byte == quote ? read_quoted_field(file) : read_unquoted_field(file, byte);
+    quoted = byte == quote;
+    return quoted ? read_quoted_field(file) : read_unquoted_field(file, byte);
+}
+
+Text read_field(TextFile& file) {
+    bool quoted = false;
+    return detail::read_field(file, quoted);
 }
 
 } // namespace vorni

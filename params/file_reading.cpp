@@ -1,3 +1,4 @@
+#include "core/bytes.h"
 #include "core/failure_stop.h"
 #include "params/text_file.h"
 #include "params/text_file_detail.h"
@@ -6,28 +7,16 @@
 namespace vorni {
 
 namespace detail {
-bool next_byte(TextFile& file, uint8_t& byte) {
+bool refill_if_empty(TextFile& file) {
+    if (file.position < file.fill) return true;
     if (!file.readable) return false;
-    if (file.position == file.fill) {
-        DosResult<uint16_t> got = dos_read(file.handle, file.buffer, text_file_buffer_bytes);
-        if (!got.ok()) failure_stop(read_write_failure());
-        file.fill = got.value;
-        file.position = 0;
-        if (got.value == 0) {
-            file.readable = false;
-            return false;
-        }
-    }
-    if (file.buffer[file.position] == ctrl_z) {
-        file.readable = false;
-        return false;
-    }
-    byte = file.buffer[file.position++];
-    return true;
-}
-
-void give_back_byte(TextFile& file) {
-    --file.position;
+    DosResult<uint16_t> got = dos_read(file.handle, file.buffer, text_file_buffer_bytes);
+    if (!got.ok()) failure_stop(read_write_failure());
+    file.position = 0;
+    file.fill = find_byte(file.buffer, got.value, ctrl_z);
+    file.readable = file.fill == got.value && got.value > 0;
+    file.next_nul = find_byte(file.buffer, file.fill, 0x00);
+    return file.fill > 0;
 }
 } // namespace detail
 

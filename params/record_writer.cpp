@@ -6,14 +6,16 @@
 
 namespace vorni {
 
-namespace detail {
 namespace {
 constexpr uint8_t quote = '"';
+}
+
+namespace detail {
+namespace {
 
 bool holds_any(Text field, const uint8_t* bytes, uint8_t count) {
-    for (uint16_t i = 0; i < field.size(); ++i)
-        for (uint8_t k = 0; k < count; ++k)
-            if (field[i] == bytes[k]) return true;
+    for (uint8_t k = 0; k < count; ++k)
+        if (find_byte(field.data(), field.size(), bytes[k]) < field.size()) return true;
     return false;
 }
 
@@ -62,34 +64,51 @@ Message write_out(TextFile& file) {
 } // namespace detail
 
 namespace {
-void put_byte(TextFile& file, uint8_t byte) {
-    if (file.position == text_file_buffer_bytes) {
-        Message failure = detail::write_out(file);
-        if (failure != Message::none) failure_stop(failure);
-    }
+// A full buffer is written out before a byte is put in it.
+void write_out_full(TextFile& file) {
+    Message failure = detail::write_out(file);
+    if (failure != Message::none) failure_stop(failure);
+}
+
+[[gnu::always_inline]] inline void put_byte(TextFile& file, uint8_t byte) {
+    if (file.position == text_file_buffer_bytes) write_out_full(file);
     file.buffer[file.position++] = byte;
 }
 
-void put_field(TextFile& file, Text field, bool quoted) {
-    if (quoted) put_byte(file, '"');
-    for (uint16_t i = 0; i < field.size(); ++i) put_byte(file, field[i]);
-    if (quoted) put_byte(file, '"');
+// The field's bytes in spans as large as the buffer takes; a buffer is
+// written out only when a byte waits for its room, as put_byte does.
+void put_bytes(TextFile& file, Text field) {
+    const uint8_t* bytes = field.data();
+    uint16_t left = field.size();
+    while (left > 0) {
+        if (file.position == text_file_buffer_bytes) write_out_full(file);
+        uint16_t room = static_cast<uint16_t>(text_file_buffer_bytes - file.position);
+        uint16_t span = left < room ? left : room;
+        copy_bytes(file.buffer + file.position, bytes, span);
+        file.position = static_cast<uint16_t>(file.position + span);
+        bytes += span;
+        left = static_cast<uint16_t>(left - span);
+    }
 }
 } // namespace
 
 void write_record(TextFile& file, const ParameterRecord& record) {
     const Text fields[] = {record.key, record.value, record.description};
     constexpr uint8_t count = sizeof fields / sizeof fields[0];
-    detail::FieldForm forms[count];
+    uint8_t quoted = record.read_quoted; // bit i: field i goes out quoted
     for (uint8_t i = 0; i < count; ++i) {
-        forms[i] = detail::field_form(fields[i]);
-        if (forms[i] == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
+        if (quoted >> i & 1) continue;
+        const detail::FieldForm form = detail::field_form(fields[i]);
+        if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
+        if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
     for (uint8_t i = 0; i < count; ++i) {
-        if (i > 0) put_byte(file, ',');
-        put_field(file, fields[i], forms[i] == detail::FieldForm::quoted);
+        const bool in_quotes = quoted >> i & 1;
+        if (in_quotes) put_byte(file, quote);
+        put_bytes(file, fields[i]);
+        if (in_quotes) put_byte(file, quote);
+        put_byte(file, i + 1 < count ? ',' : '\r');
     }
-    put_byte(file, '\r');
     put_byte(file, '\n');
 }
 

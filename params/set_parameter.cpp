@@ -26,7 +26,10 @@ void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
         StringScope record_scope;
         ParameterRecord record = act([&] { return read_record(source); });
         act([&] {
-            if (record.key == key) record.value = value;
+            if (record.key == key) {
+                record.value = value;
+                record.read_quoted &= ~2; // the writer looks at the new value
+            }
         });
         act([&] { write_record(copy, record); });
     }

@@ -32,8 +32,12 @@ struct TextFile {
     bool open = false;
     bool readable = false;
     bool cut_pending = false;
-    uint16_t fill = 0;     // bytes held in the buffer (reading)
+    // Reading: the data held in the buffer, which ends before a Ctrl-Z.
+    uint16_t fill = 0;
     uint16_t position = 0; // next byte to read, or bytes waiting to be written
+    // Reading: the first NUL at or after the position, or the fill; looked up
+    // again by the quoted-field reader once the position has passed it.
+    uint16_t next_nul = 0;
     TextFile* next_open = nullptr;
     uint8_t buffer[text_file_buffer_bytes];
 };
@@ -42,6 +46,10 @@ struct ParameterRecord {
     Text key;
     Text value;
     Text description;
+    // Bit i (key 1, value 2, description 4): field i was read between quotes,
+    // so it holds no quote, NUL or Ctrl-Z and goes out quoted without a look
+    // at its bytes. Whatever replaces a field clears its bit.
+    uint8_t read_quoted = 0;
 };
 
 // Opens `name` (through full_file_name, wildcards refused) in `mode` into

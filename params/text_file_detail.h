@@ -18,12 +18,26 @@ void unlink_open_file(TextFile& file);
 // "Path/File access error". Asks DOS, so call it right after the failure.
 Message read_write_failure();
 
-// The next byte of a file open for reading, refilling the buffer with one
-// 512-byte DOS read when it is empty. False at the end of the data (no byte
-// left, or a Ctrl-Z, which stays unread); from then on false without a read.
-bool next_byte(TextFile& file, uint8_t& byte);
+// True when the buffer of a file open for reading holds a byte of data not
+// yet read, after one 512-byte DOS read into an empty buffer; false at the end
+// of the data, and from then on without a read. A Ctrl-Z in what is read ends
+// the data held (`fill`) before it, and no read follows.
+bool refill_if_empty(TextFile& file);
+
+// The next byte of a file open for reading; false at the end of the data.
+// The common case, a byte held in the buffer, is inline.
+[[gnu::always_inline]] inline bool next_byte(TextFile& file, uint8_t& byte) {
+    if (file.position == file.fill && !refill_if_empty(file)) return false;
+    byte = file.buffer[file.position++];
+    return true;
+}
+// read_field, telling in `quoted` whether the field stood between quotes.
+Text read_field(TextFile& file, bool& quoted);
+
 // Steps back over the byte that next_byte gave last.
-void give_back_byte(TextFile& file);
+inline void give_back_byte(TextFile& file) {
+    --file.position;
+}
 
 // Writes the pending bytes, preceded for a write_new file by the cut (a write
 // of zero bytes at offset 0) if it has not been made. Gives the failure rather

@@ -8,9 +8,13 @@
 
 extern "C" {
 
+// By words, then the odd byte: half the steps of a copy by bytes.
 void* memcpy(void* to, const void* from, size_t n) {
     void* d = to;
-    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+    asm volatile("shr $1, %%cx\n\trep movsw\n\tadc %%cx, %%cx\n\trep movsb"
+                 : "+D"(d), "+S"(from), "+c"(n)
+                 :
+                 : "memory", "cc");
     return to;
 }
 
@@ -26,6 +30,14 @@ void* memset(void* to, int value, size_t n) {
     void* d = to;
     asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
     return to;
+}
+
+void* memchr(const void* bytes, int value, size_t n) {
+    if (n == 0) return nullptr;
+    const void* after = bytes;
+    asm volatile("repne scasb" : "+D"(after), "+c"(n) : "a"(value) : "memory", "cc");
+    const uint8_t* last = static_cast<const uint8_t*>(after) - 1;
+    return *last == uint8_t(value) ? const_cast<uint8_t*>(last) : nullptr;
 }
 
 int memcmp(const void* a, const void* b, size_t n) {

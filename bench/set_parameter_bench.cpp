@@ -1,4 +1,4 @@
-// set_parameter over parameter files of 1,000 to 100,000 records on the
+// set_parameter over parameter files of 1,000 to 1,000,000 records on the
 // simulated PC: records per second, and the DOS reads and writes it makes
 // per kilobyte of the file, which the 512-byte buffers fix at about two each.
 #include <benchmark/benchmark.h>
@@ -39,6 +39,7 @@ void set_parameter_records(benchmark::State& state) {
         std::optional<sim::Machine> machine;
         machine.emplace();
         machine->fs().add_drive('C');
+        machine->fs().set_free_bytes('C', 2 * bytes.size()); // room for the copy
         machine->fs().make_directory("C:\\SUITE\\_TMP");
         machine->fs().write_file(parameter_file, bytes);
         state.ResumeTiming();
@@ -49,7 +50,10 @@ void set_parameter_records(benchmark::State& state) {
         });
 
         state.PauseTiming();
-        if (result.exit_code != -1) state.SkipWithError("set_parameter stopped");
+        if (result.exit_code != -1) {
+            state.SkipWithError("set_parameter stopped");
+            break;
+        }
         reads = calls_of(machine->trace(), "21h/3Fh");
         writes = calls_of(machine->trace(), "21h/40h");
         machine.reset();
@@ -67,6 +71,7 @@ BENCHMARK(set_parameter_records)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

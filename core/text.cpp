@@ -65,11 +65,9 @@ Text join(Text a, Text b, Text c, Text d, Text e) {
     return join_parts(parts, 5);
 }
 
-void TextBuilder::grow(uint32_t extra) {
+void TextBuilder::no_room(uint32_t extra) const {
     if (uint32_t(length_) + extra > max_text_bytes) failure_stop(over_limit_);
-    if (extra > uint32_t(string_space_bytes - string_space_top))
-        failure_stop(Message::out_of_string_space);
-    string_space_top = static_cast<uint16_t>(string_space_top + extra);
+    failure_stop(Message::out_of_string_space);
 }
 
 void TextBuilder::append(uint8_t byte) {

@@ -79,7 +79,14 @@ class TextBuilder {
     Text finish() { return Text(offset_, length_); }
 
   private:
-    void grow(uint32_t extra);
+    // Inline: the field reader appends to a text a few times a field.
+    [[gnu::always_inline]] void grow(uint32_t extra) {
+        if (uint32_t(length_) + extra > max_text_bytes ||
+            extra > uint32_t(string_space_bytes - detail::string_space_top))
+            no_room(extra);
+        detail::string_space_top = static_cast<uint16_t>(detail::string_space_top + extra);
+    }
+    [[noreturn]] void no_room(uint32_t extra) const;
     uint16_t offset_;
     uint16_t length_ = 0;
     Message over_limit_;

@@ -15,14 +15,14 @@ constexpr uint8_t tab = 0x09;
 constexpr uint8_t nul = 0x00;
 
 // After a CR that ends a field: an LF directly behind it belongs to it.
-void take_lf_after_cr(TextFile& file) {
+[[gnu::always_inline]] inline void take_lf_after_cr(TextFile& file) {
     uint8_t byte = 0;
     if (detail::next_byte(file, byte) && byte != lf) detail::give_back_byte(file);
 }
 
 // What follows a closing quote: blanks, then a comma or a line end that is
 // consumed, or any other byte, which begins the next field.
-void take_quoted_field_end(TextFile& file) {
+[[gnu::always_inline]] inline void take_quoted_field_end(TextFile& file) {
     uint8_t byte = 0;
     do {
         if (!detail::next_byte(file, byte)) return;

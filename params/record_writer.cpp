@@ -90,26 +90,61 @@ void put_bytes(TextFile& file, Text field) {
         left = static_cast<uint16_t>(left - span);
     }
 }
+
+// The record's bytes, laid out once for both destinations below: for each
+// field its quotes when it goes out quoted, a comma between two fields and
+// CR LF after the last. Bit i of `quoted`: field i goes out quoted.
+template <class Out>
+[[gnu::always_inline]] inline void put_record(Out out, const Text (&fields)[3], uint8_t quoted) {
+    for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
+        if (quoted & 1) out.byte(quote);
+        out.bytes(fields[i]);
+        if (quoted & 1) out.byte(quote);
+        out.byte(i < 2 ? ',' : '\r');
+    }
+    out.byte('\n');
+}
+
+// Into the buffer's room, which holds the whole record: no room test a byte.
+struct RoomOut {
+    uint8_t* at;
+    [[gnu::always_inline]] void byte(uint8_t b) { *at++ = b; }
+    [[gnu::always_inline]] void bytes(Text field) {
+        copy_bytes(at, field.data(), field.size());
+        at += field.size();
+    }
+};
+
+// Through the buffer, written out whenever it is full and a byte waits.
+struct FileOut {
+    TextFile& file;
+    void byte(uint8_t b) { put_byte(file, b); }
+    void bytes(Text field) { put_bytes(file, field); }
+};
 } // namespace
 
 void write_record(TextFile& file, const ParameterRecord& record) {
     const Text fields[] = {record.key, record.value, record.description};
-    constexpr uint8_t count = sizeof fields / sizeof fields[0];
-    uint8_t quoted = record.read_quoted; // bit i: field i goes out quoted
-    for (uint8_t i = 0; i < count; ++i) {
+    uint8_t quoted = record.read_quoted;
+    for (uint8_t i = 0; i < 3; ++i) {
         if (quoted >> i & 1) continue;
         const detail::FieldForm form = detail::field_form(fields[i]);
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
-    for (uint8_t i = 0; i < count; ++i) {
-        const bool in_quotes = quoted >> i & 1;
-        if (in_quotes) put_byte(file, quote);
-        put_bytes(file, fields[i]);
-        if (in_quotes) put_byte(file, quote);
-        put_byte(file, i + 1 < count ? ',' : '\r');
+    // The record's length: its fields, two quotes a quoted field, two commas, CR LF.
+    const unsigned quotes = 2u * ((quoted & 1) + (quoted >> 1 & 1) + (quoted >> 2));
+    const uint32_t length =
+        uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + quotes + 4;
+    // Most records fit in the room left, and go in without a room test a byte;
+    // the rest go through put_byte, which writes out a full buffer first.
+    // The two give the same bytes and the same write-outs.
+    if (length <= uint32_t(text_file_buffer_bytes - file.position)) {
+        put_record(RoomOut{file.buffer + file.position}, fields, quoted);
+        file.position = static_cast<uint16_t>(file.position + length);
+    } else {
+        put_record(FileOut{file}, fields, quoted);
     }
-    put_byte(file, '\n');
 }
 
 } // namespace vorni

@@ -8,13 +8,16 @@
 
 extern "C" {
 
-// By words, then the odd byte: half the steps of a copy by bytes.
+// By double words, then the last bytes: a quarter of the steps of a copy by
+// bytes (the program needs an 80386 anyway).
 void* memcpy(void* to, const void* from, size_t n) {
     void* d = to;
-    asm volatile("shr $1, %%cx\n\trep movsw\n\tadc %%cx, %%cx\n\trep movsb"
+    uint16_t tail = uint16_t(n & 3);
+    n >>= 2;
+    asm volatile("rep movsl\n\tmov %3, %%cx\n\trep movsb"
                  : "+D"(d), "+S"(from), "+c"(n)
-                 :
-                 : "memory", "cc");
+                 : "r"(tail)
+                 : "memory");
     return to;
 }
 

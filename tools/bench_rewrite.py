@@ -5,13 +5,13 @@ where the time-stamp counter counts one a guest instruction, against, in
 the same run and on the same drive: a copy of the file through one 512-byte
 buffer (COPYPROB.EXE 512), FreeCOM's COPY of it (timed by TIMEPROB.EXE as
 the interpreter around the command) and a read of it in 32 KB blocks
-(COPYPROB.EXE 32768). The file holds "ekdosi" and "diefth" first, then
-settings, every field quoted, so that its rewrite is the same bytes; the
-run checks that it is. The disks' answers reach the guest at moments of the
-host's, so a guest that waits for them counts a little more or less from run
-to run: the copy and the rewrite run twice each, and the lower count of each
-is the figure. Prints table rows: figure | value | against | ratio, in
-instructions per byte of the file.
+(COPYPROB.EXE 32768). Every field of the file is quoted, so that its
+rewrite is the same bytes; the run checks that it is. The disks' answers
+reach the guest at moments of the host's, so a guest that waits for them
+counts a little more or less from run to run: the copy and the rewrite
+run twice each, and the lower count of each is the figure. Prints table
+rows: figure | value | against | ratio, in instructions per byte of the
+file.
 
 Usage: bench_rewrite.py DOS_BUILD_DIR WORK_DIR"""
 import sys
@@ -27,17 +27,21 @@ TIMEOUT_S = 900
 PARAMETER_FILE = "C:\\SUITE\\_DAT\\STELMIDA.DAT"
 
 
+RECORDS = 14_956
+FILE_BYTES = 1_048_599
+
+
 def parameter_file() -> bytes:
-    """About 1 MB of records: 1,048,584 bytes, 18,787 records."""
+    """1,048,599 bytes, 14,956 records: "ekdosi" and "diefth" first, then
+    settings of about 70 bytes a line, the last one's description long
+    enough to make the size (it runs across four buffers)."""
     records = [b'"ekdosi","4.00","version"', b'"diefth","C:\\DOWN\\","archives"']
-    size = sum(len(r) + 2 for r in records)
-    number = 0
-    while size < 1 << 20:
-        record = b'"param%d","3.10","setting number %d of the suite"' % (number, number)
-        records.append(record)
-        size += len(record) + 2
-        number += 1
-    return b"\r\n".join(records) + b"\r\n"
+    for number in range(RECORDS - len(records)):
+        description = b"setting number %05d of the suite as installed" % number
+        records.append(b'"param%05d","3.10","%s"' % (number, description))
+    data = b"".join(record + b"\r\n" for record in records)
+    last = records[-1][:-1] + b"." * (FILE_BYTES - len(data)) + b'"'
+    return data[: -len(records[-1]) - 2] + last + b"\r\n"
 
 
 def probe_counts(log: bytes, label: bytes) -> list[int]:
@@ -101,7 +105,8 @@ def main() -> int:
     free_com = (stamps[1].count - stamps[0].count) / len(data)
     read = copies[2] / len(data)
     print(
-        f"| {title}, {len(data):,} bytes: set_parameter | {rewrite:.1f} instructions/byte "
+        f"| {title}, {len(data):,} bytes, {RECORDS:,} records: set_parameter "
+        f"| {rewrite:.1f} instructions/byte "
         f"| a copy through one 512-byte buffer: {anchor:.1f} | {rewrite / anchor:.2f} |"
     )
     print(

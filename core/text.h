@@ -79,11 +79,13 @@ class TextBuilder {
     Text finish() { return Text(offset_, length_); }
 
   private:
-    // Inline: the field reader appends to a text a few times a field.
+    // Inline: the field reader appends to a text a few times a field. The
+    // builder's text ends at the top of the arena, which is smaller than the
+    // longest text: a text that would pass the limit would pass the arena's
+    // end too, so one test finds both (no_room tells them apart).
     [[gnu::always_inline]] void grow(uint32_t extra) {
-        if (uint32_t(length_) + extra > max_text_bytes ||
-            extra > uint32_t(string_space_bytes - detail::string_space_top))
-            no_room(extra);
+        static_assert(string_space_bytes <= max_text_bytes);
+        if (extra > uint32_t(string_space_bytes - detail::string_space_top)) no_room(extra);
         detail::string_space_top = static_cast<uint16_t>(detail::string_space_top + extra);
     }
     [[noreturn]] void no_room(uint32_t extra) const;

@@ -126,16 +126,17 @@ struct FileOut {
 void write_record(TextFile& file, const ParameterRecord& record) {
     const Text fields[] = {record.key, record.value, record.description};
     uint8_t quoted = record.read_quoted;
-    for (uint8_t i = 0; i < 3; ++i) {
+    for (uint8_t i = 0; quoted != 7 && i < 3; ++i) {
         if (quoted >> i & 1) continue;
         const detail::FieldForm form = detail::field_form(fields[i]);
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
-    // The record's length: its fields, two quotes a quoted field, two commas, CR LF.
-    const unsigned quotes = 2u * ((quoted & 1) + (quoted >> 1 & 1) + (quoted >> 2));
+    // The record's length: its fields, two quotes a quoted field (by the bits
+    // of `quoted`), two commas, CR LF.
+    static constexpr uint8_t quote_bytes[8] = {0, 2, 2, 4, 2, 4, 4, 6};
     const uint32_t length =
-        uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + quotes + 4;
+        uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + quote_bytes[quoted] + 4;
     // Most records fit in the room left, and go in without a room test a byte;
     // the rest go through put_byte, which writes out a full buffer first.
     // The two give the same bytes and the same write-outs.

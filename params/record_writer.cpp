@@ -118,7 +118,7 @@ struct RoomOut {
 // Through the buffer, written out whenever it is full and a byte waits.
 struct FileOut {
     TextFile& file;
-    void byte(uint8_t b) { put_byte(file, b); }
+    [[gnu::always_inline]] void byte(uint8_t b) { put_byte(file, b); }
     void bytes(Text field) { put_bytes(file, field); }
 };
 } // namespace

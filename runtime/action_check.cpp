@@ -11,12 +11,13 @@ void begin_action(CodePlace where) {
     enter_action_place(where);
     put_in_keyboard_watch_if_enabled();
     keyboard_check_point();
-    RunState state = take_key_requests();
-    while (state == RunState::paused) {
+    // One call of take_key_requests, which the compiler then puts in line.
+    for (;;) {
+        const RunState state = take_key_requests();
+        if (state == RunState::breaking) break_stop();
+        if (state == RunState::going_on) return;
         keyboard_idle();
-        state = take_key_requests();
     }
-    if (state == RunState::breaking) break_stop();
 }
 
 } // namespace vorni

@@ -8,8 +8,9 @@ the interpreter around the command) and a read of it in 32 KB blocks
 (COPYPROB.EXE 32768). Every field of the file is quoted, so that its
 rewrite is the same bytes; the run checks that it is. The disks' answers
 reach the guest at moments of the host's, so a guest that waits for them
-counts a little more or less from run to run: the copy and the rewrite
-run twice each, and the lower count of each is the figure. Prints table
+counts a little more or less from run to run, and more so on a busy host:
+the copy and the rewrite run three times each, one after the other, and
+the lowest count of each is the figure. Prints table
 rows: figure | value | against | ratio, in instructions per byte of the
 file.
 
@@ -24,6 +25,7 @@ from scenario import Setup  # noqa: E402
 from suite_drives import suite_drives  # noqa: E402
 
 TIMEOUT_S = 900
+RUNS = 3  # of the copy and of the rewrite, the lowest count of each counts
 PARAMETER_FILE = "C:\\SUITE\\_DAT\\STELMIDA.DAT"
 
 
@@ -70,13 +72,11 @@ def main() -> int:
         "set PROBE_LOG=D:\\COUNTS.TXT",
         "set PROBE_COMSPEC=A:\\COMMAND.COM",
         "C:",
-        copy_512,
-        copy_512,
+        "cd \\SUITE",
         f"C:\\COPYPROB.EXE 32768 {PARAMETER_FILE}",
         f"C:\\TIMEPROB.EXE /C copy {PARAMETER_FILE} C:\\COPY.DAT",
-        "cd \\SUITE",
-        "C:\\REWRITE.EXE",
-        "C:\\REWRITE.EXE",
+        # Side by side, so that both meet the host as it is at the time.
+        *[line for _ in range(RUNS) for line in (copy_512, "C:\\REWRITE.EXE")],
     ]
     files = {
         f"C:\\{name}": build / name for name in ("COPYPROB.EXE", "REWRITE.EXE", "TIMEPROB.EXE")
@@ -93,7 +93,7 @@ def main() -> int:
     rewrites = probe_counts(counts, b"rewrite ")
     stamp_lines = [line for line in counts.split(b"\r\n") if line.startswith((b"start=", b"end="))]
     stamps = counted_run.read_stamps(b"\r\n".join(stamp_lines))
-    if len(copies) != 3 or len(rewrites) != 2 or len(stamps) != 2:
+    if len(copies) != RUNS + 1 or len(rewrites) != RUNS or len(stamps) != 2:
         print(f"| {title}: the run did not finish; see {d} | | | |")
         return 0
     rewritten = (c / "SUITE" / "_DAT" / "STELMIDA.DAT").read_bytes()
@@ -101,9 +101,9 @@ def main() -> int:
         print(f"| {title}: the rewrite or the copy is not the file; see {c} | | | |")
         return 0
     rewrite = min(rewrites) / len(data)
-    anchor = min(copies[:2]) / len(data)
+    anchor = min(copies[1:]) / len(data)
     free_com = (stamps[1].count - stamps[0].count) / len(data)
-    read = copies[2] / len(data)
+    read = copies[0] / len(data)
     print(
         f"| {title}, {len(data):,} bytes, {RECORDS:,} records: set_parameter "
         f"| {rewrite:.1f} instructions/byte "

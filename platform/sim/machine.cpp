@@ -131,6 +131,7 @@ void Machine::forget_runs() {
     faults_.clear();
     handles_ = Handles{};
     searches_.clear();
+    programs_.forget_starts();
 }
 
 RunResult Machine::run_function(const std::function<void()>& program) {

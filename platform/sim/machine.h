@@ -103,11 +103,11 @@ class Machine {
     // gives exit code -1.
     RunResult run_function(const std::function<void()>& program);
     // Forgets what the runs so far left to inspect (console, trace, call
-    // counts, action checks, searches), puts the cursor home and gives the
-    // process its five standard handles back, so that one machine runs short
-    // pieces of the logic one after another at the cost of a few clears
-    // instead of a new machine, as a fuzzer's fixture does. Drives, files,
-    // vectors and settings stay.
+    // counts, action checks, searches, program starts), puts the cursor home
+    // and gives the process its five standard handles back, so that one
+    // machine runs short pieces of the logic one after another at the cost
+    // of a few clears instead of a new machine, as a fuzzer's fixture does.
+    // Drives, files, vectors and settings stay.
     void forget_runs();
 
     // --- what tests inspect afterwards --------------------------------------

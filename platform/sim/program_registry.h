@@ -55,6 +55,7 @@ class ProgramRegistry {
     // Every start so far, in order: what each program was given.
     const std::vector<ProgramStart>& starts() const { return starts_; }
     void record_start(const ProgramStart& start) { starts_.push_back(start); }
+    void forget_starts() { starts_.clear(); }
 
   private:
     std::map<std::string, RegisteredProgram, std::less<>> by_name_;

@@ -120,7 +120,17 @@ std::array<uint8_t, 16> block_bytes(const FileControlBlock& fcb) {
 } // namespace
 
 uint8_t environment_byte(uint16_t offset) {
-    const std::string block = environment_block(Machine::current(), "C:\\VORNI040.EXE");
+    // The logic reads the block a byte at a time: it is built again only
+    // when the strings or the DOS version are not those it was built from.
+    static std::vector<std::string> strings;
+    static uint8_t major = 0;
+    static std::string block;
+    const Machine& machine = Machine::current();
+    if (block.empty() || strings != machine.environment() || major != machine.dos_version().major) {
+        strings = machine.environment();
+        major = machine.dos_version().major;
+        block = environment_block(machine, "C:\\VORNI040.EXE");
+    }
     return offset < block.size() ? uint8_t(block[offset]) : 0;
 }
 
@@ -169,8 +179,9 @@ CommandTail own_command_tail() {
 
 DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
                       const FileControlBlock& second) {
-    ServiceCall call(ServiceId::execute,
-                     "AL=00h " + quoted(program) + " tail '" + tail_text(tail) + "'");
+    ServiceCall call(ServiceId::execute, [&] {
+        return "AL=00h " + quoted(program) + " tail '" + tail_text(tail) + "'";
+    });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     Machine& machine = call.machine();
     Found found = find_program(machine, program);

@@ -51,7 +51,7 @@ Rgb6 ega_colour(int i) {
 }
 } // namespace
 
-Vga::Vga() : cells_(size_t(max_rows) * max_columns), frame_(size_t(max_width) * max_height, 0) {
+Vga::Vga() : cells_(size_t(max_rows) * max_columns) {
     load_default_palette();
 }
 
@@ -126,6 +126,7 @@ void Vga::set_mode(uint8_t requested) {
     cursor_column_.fill(0);
     cursor_start_ = mode == monochrome_mode ? 0x0B : 0x06;
     cursor_end_ = mode == monochrome_mode ? 0x0C : 0x07;
+    if (!text_ && frame_.empty()) frame_.assign(size_t(max_width) * max_height, 0);
     if (!keep_screen) {
         std::fill(cells_.begin(), cells_.end(), Cell{});
         std::fill(frame_.begin(), frame_.end(), uint8_t(0));

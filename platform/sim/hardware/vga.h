@@ -115,7 +115,9 @@ class Vga {
     bool gray_scale_summing() const { return gray_summing_; }
     Rgb6 dac(uint8_t index) const { return dac_[index]; }
     uint8_t palette_register(uint8_t index) const { return palette_[index]; } // 16: border
-    uint8_t pixel(int x, int y) const { return frame_[size_t(y) * max_width + size_t(x)]; }
+    uint8_t pixel(int x, int y) const {
+        return frame_.empty() ? 0 : frame_[size_t(y) * max_width + size_t(x)];
+    }
     uint8_t character_at(int row, int column) const { return cells_[cell(row, column)].byte; }
     bool is_text_mode() const { return text_; }
     // The screen through the palette; text modes with 8-pixel cells.
@@ -162,6 +164,8 @@ class Vga {
     int dac_component_ = 0;
     Rgb6 dac_pending_{};
     std::vector<Cell> cells_;
+    // The pixels, made at the first graphics mode: a machine that stays in
+    // text mode, as most tests' and every fuzzer's does, spends nothing on them.
     std::vector<uint8_t> frame_;
     std::vector<PortWrite> port_writes_;
     bool keep_frames_ = false;

@@ -143,9 +143,12 @@ void walk(int dir_fd, const std::string& prefix, Visit&& visit) {
     while (const dirent* item = ::readdir(listing)) {
         const std::string name = item->d_name;
         if (name == "." || name == "..") continue;
+        // The listing's type where the file system gives one: a call less.
         struct stat st {};
-        const bool directory =
-            ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        const bool directory = item->d_type != DT_UNKNOWN ? item->d_type == DT_DIR
+                                                          : ::fstatat(dir_fd, name.c_str(), &st,
+                                                                      AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                                S_ISDIR(st.st_mode);
         if (directory) {
             const int inner = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (inner >= 0) {

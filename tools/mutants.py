@@ -124,11 +124,33 @@ MUTANTS = [
         ],
         "must": "fuzzers",
     },
+    {
+        "name": "a command line of 124 characters runs",
+        "file": "install/run_command.h",
+        "edits": [("command_line_limit = 123;", "command_line_limit = 124;")],
+        "must": "fuzzers",
+    },
+    {
+        "name": "'%' passes for plain path text",
+        "file": "install/plain_path.cpp",
+        "edits": [("    case '%':\n", "")],
+        "must": "fuzzers",
+    },
+    {
+        "name": "the second control block is parsed from the first word's leftovers",
+        "file": "install/command_words.cpp",
+        "edits": [(
+            "first.start + first.length)",
+            "first.start + (first.length < 8 ? first.length : 8))",
+        )],
+        "must": "fuzzers",
+    },
 ]
 
 SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers"]
-FUZZERS = ["field_reader", "full_file_name", "record_round_trip"]
-FUZZ_MAX_LEN = {"field_reader": 1200, "full_file_name": 301, "record_round_trip": 1200}
+FUZZERS = ["field_reader", "full_file_name", "record_round_trip", "command_line"]
+FUZZ_MAX_LEN = {"field_reader": 1200, "full_file_name": 301, "record_round_trip": 1200,
+                "command_line": 201}
 SUITE_TIMEOUT_S = 900
 
 

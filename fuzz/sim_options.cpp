@@ -19,12 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fuzz/fuzz_run.h"
@@ -70,13 +72,19 @@ const fs::path& script_dir() {
     return dir;
 }
 
-// The reading: a verdict on the line, and the settings it gives.
+// What the reading says of a line: taken, refused, or either.
 enum class Verdict { taken, refused, either };
 
-struct Reading {
-    Verdict verdict = Verdict::taken;
-    tool::SimSettings settings;
-};
+// Whether the host has a directory there (following links), asked once
+// for each of the few names the inputs use.
+bool is_directory(std::string_view name) {
+    static std::unordered_map<std::string, bool> known;
+    if (known.size() > 4096) known.clear();
+    const auto [at, added] = known.try_emplace(std::string(name), false);
+    std::error_code error;
+    if (added) at->second = fs::is_directory(fs::path(name), error);
+    return at->second;
+}
 
 bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -220,9 +228,7 @@ Verdict script(std::string_view value, tool::SimSettings& settings) {
 // One option and its value; `value` is empty for one that takes none.
 Verdict option(std::string_view name, std::string_view v, tool::SimSettings& s) {
     if (name == "--drive") {
-        std::error_code error;
-        if (v.size() < 3 || !is_letter(v[0]) || v[1] != '=' ||
-            !fs::is_directory(fs::path(v.substr(2)), error))
+        if (v.size() < 3 || !is_letter(v[0]) || v[1] != '=' || !is_directory(v.substr(2)))
             return Verdict::refused;
         for (const tool::DriveMount& mount : s.drives)
             if (mount.letter == capital(v[0])) return Verdict::refused;
@@ -317,22 +323,20 @@ bool is_option(std::string_view word) {
     return false;
 }
 
-Reading read(const std::vector<std::string>& words) {
-    Reading reading;
-    tool::SimSettings& s = reading.settings;
+// The verdict on the line; `s` gets the settings of a line taken.
+Verdict read(const std::vector<std::string>& words, tool::SimSettings& s) {
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& name = words[i];
         if (!is_option(name) || (takes_value(name) && i + 1 == words.size()))
-            return {Verdict::refused, s};
+            return Verdict::refused;
         const std::string_view value = takes_value(name) ? std::string_view(words[++i]) : "";
         if (const Verdict verdict = option(name, value, s); verdict != Verdict::taken)
-            return {verdict, s};
+            return verdict;
     }
-    if (s.help || s.place) return reading;
+    if (s.help || s.place) return Verdict::taken;
     bool mounted = false;
     for (const tool::DriveMount& mount : s.drives) mounted |= mount.letter == s.cwd_drive;
-    if (s.cwd_drive == 0 || !mounted) reading.verdict = Verdict::refused;
-    return reading;
+    return s.cwd_drive != 0 && mounted ? Verdict::taken : Verdict::refused;
 }
 
 bool same_keys(const std::vector<KeySetting>& a, const std::vector<KeySetting>& b) {
@@ -355,26 +359,25 @@ bool same_failures(const std::vector<tool::FailSetting>& a,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n')
-            words.emplace_back();
-        else
-            words.back().push_back(char(data[i]));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> words;
+    for (size_t at = 0; size > 0 && at <= size;) {
+        const size_t end = std::min(input.find('\n', at), size);
+        words.emplace_back(input.substr(at, end - at));
+        at = end + 1;
     }
-    if (size == 0) words.clear();
     for (std::string& word : words)
         if (word.starts_with('@')) word = (script_dir() / word.substr(1)).string();
 
-    const Reading expected = read(words);
-    if (expected.verdict == Verdict::either) return 0;
+    tool::SimSettings want;
+    const Verdict verdict = read(words, want);
+    if (verdict == Verdict::either) return 0;
     const std::vector<std::string_view> arguments(words.begin(), words.end());
     const tool::ParsedCommandLine parsed = tool::parse_command_line(arguments);
-    FUZZ_REQUIRE(parsed.error.empty() == (expected.verdict == Verdict::taken));
+    FUZZ_REQUIRE(parsed.error.empty() == (verdict == Verdict::taken));
     if (!parsed.error.empty()) return 0;
 
     const tool::SimSettings& got = parsed.settings;
-    const tool::SimSettings& want = expected.settings;
     FUZZ_REQUIRE(got.drives.size() == want.drives.size());
     for (size_t i = 0; i < got.drives.size(); ++i)
         FUZZ_REQUIRE(got.drives[i].letter == want.drives[i].letter &&

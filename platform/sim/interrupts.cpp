@@ -17,13 +17,17 @@ std::string far_pointer(FarPointer pointer) {
 
 FarPointer dos_get_vector(uint8_t vector) {
     const FarPointer handler = Machine::current().vector(vector);
-    plain_service_call(ServiceId::get_vector, hex_byte(vector), far_pointer(handler));
+    plain_service_call(
+        ServiceId::get_vector, [&] { return hex_byte(vector); },
+        [&] { return far_pointer(handler); });
     return handler;
 }
 
 void dos_set_vector(uint8_t vector, FarPointer handler) {
     Machine::current().set_vector(vector, handler);
-    plain_service_call(ServiceId::set_vector, hex_byte(vector) + " " + far_pointer(handler));
+    plain_service_call(
+        ServiceId::set_vector, [&] { return hex_byte(vector) + " " + far_pointer(handler); },
+        [] { return "ok"; });
 }
 
 void set_critical_errors_abandoned(bool on) {

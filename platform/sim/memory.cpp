@@ -19,18 +19,18 @@ std::string answer(const DosResult<MemoryAnswer>& result) {
 } // namespace
 
 DosResult<MemoryAnswer> dos_allocate(uint16_t paragraphs) {
-    ServiceCall call(ServiceId::allocate, hex_word(paragraphs) + " paragraphs");
+    ServiceCall call(ServiceId::allocate, [&] { return hex_word(paragraphs) + " paragraphs"; });
     if (std::optional<DosError> injected = call.injected()) return {{}, *injected};
     DosResult<MemoryAnswer> result = call.machine().memory().allocate(paragraphs);
     if (result.ok())
-        call.succeed(answer(result));
+        call.succeed([&] { return answer(result); });
     else
         call.fail(result.error);
     return result;
 }
 
 DosStatus dos_free(Segment block) {
-    ServiceCall call(ServiceId::free, "segment " + hex_word(block));
+    ServiceCall call(ServiceId::free, [&] { return "segment " + hex_word(block); });
     if (std::optional<DosError> injected = call.injected()) return {*injected};
     DosStatus status = call.machine().memory().free(block);
     if (status.ok())
@@ -41,8 +41,9 @@ DosStatus dos_free(Segment block) {
 }
 
 DosResult<MemoryAnswer> dos_resize(Segment block, uint16_t paragraphs) {
-    ServiceCall call(ServiceId::resize,
-                     "segment " + hex_word(block) + " to " + hex_word(paragraphs) + " paragraphs");
+    ServiceCall call(ServiceId::resize, [&] {
+        return "segment " + hex_word(block) + " to " + hex_word(paragraphs) + " paragraphs";
+    });
     if (std::optional<DosError> injected = call.injected()) return {{}, *injected};
     DosResult<MemoryAnswer> result = call.machine().memory().resize(block, paragraphs);
     if (result.ok())

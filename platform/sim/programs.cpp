@@ -149,8 +149,9 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
     const uint8_t letter = has_drive ? upper(p[0]) : 0;
     drive_invalid =
         has_drive && (letter < 'A' || letter > 'Z' || !machine.fs().has_drive(char(letter)));
-    plain_service_call(ServiceId::parse_file_name, quoted(text),
-                       drive_invalid ? "invalid drive" : "ok");
+    plain_service_call(
+        ServiceId::parse_file_name, [&] { return quoted(text); },
+        [&] { return drive_invalid ? "invalid drive" : "ok"; });
     // A drive that does not exist leaves the block as it was.
     if (drive_invalid) return uint16_t(p - start);
     fcb.bytes[0] = has_drive ? uint8_t(letter - 'A' + 1) : 0;

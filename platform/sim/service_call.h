@@ -70,5 +70,14 @@ class ServiceCall {
 // line; injected faults never fire on them.
 void plain_service_call(ServiceId service, const std::string& arguments,
                         const std::string& outcome = "ok");
+// The same with functions that give the arguments and the outcome, called
+// only while the trace records.
+template <typename Arguments, typename Outcome>
+requires std::is_invocable_v<Arguments> && std::is_invocable_v<Outcome>
+void plain_service_call(ServiceId service, Arguments arguments, Outcome outcome) {
+    const bool recording = Machine::current().trace().recording();
+    plain_service_call(service, recording ? std::string(arguments()) : std::string(),
+                       recording ? std::string(outcome()) : std::string());
+}
 
 } // namespace vorni::sim

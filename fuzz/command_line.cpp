@@ -36,7 +36,7 @@
 #include "install/run_command.h"
 #include "platform/programs.h"
 #include "platform/sim/program_registry.h"
-#include "upgrade/memory_block.h"
+#include "runtime/memory_block.h"
 
 using namespace vorni;
 
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The memory start-up takes, so that there is some to give back.
         take_data_memory();
         grow_program_block();
-        take_text_memory();
+        require_string_space_room();
         if (purge) {
             purge_archives(fuzz::as_text(part));
         } else {

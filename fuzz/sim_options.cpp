@@ -31,7 +31,7 @@
 
 #include "fuzz/fuzz_run.h"
 #include "platform/sim/faults.h"
-#include "platform/sim/keyboard_sim.h"
+#include "platform/sim/hardware/keyboard_controller.h"
 #include "tools/vorni_sim/options.h"
 
 using namespace vorni;

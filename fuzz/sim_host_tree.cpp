@@ -23,6 +23,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,67 +89,83 @@ const char* const host_names[] = {
     "Ab.Dat",
 };
 
-// Where everything happens: the trees C and D, the outputs' directory and
-// the sentinel, made once.
-struct Place {
-    fs::path work, c, d, out, sentinel;
-    std::FILE* null = nullptr;
-    bool root = false;
-};
-
-// One entry as lstat shows it (times to the nanosecond), with the bytes of
-// a file under 1 MB or the target of a link.
+// One entry as lstat shows it (its inode, times to the nanosecond), with
+// the bytes of a file under 1 MB or the target of a link.
 struct EntryState {
+    ino_t inode;
     mode_t mode;
     off_t size;
     timespec modified;
     std::string content;
     bool operator==(const EntryState& o) const {
-        return mode == o.mode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && content == o.content;
+        return inode == o.inode && mode == o.mode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               content == o.content;
     }
 };
 
 using States = std::map<std::string, EntryState>;
 
-// The entry `name` of the directory `dir_fd`, as `key`.
-void add_state(States& held, int dir_fd, const char* name, const std::string& key) {
+// The entry `name` of the directory `dir_fd`, as `key`; a file's bytes are
+// read from `open_fd` when the caller holds the file open.
+void add_state(States& held, int dir_fd, const char* name, const std::string& key,
+               int open_fd = -1) {
     struct stat st {};
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    EntryState state{st.st_mode, st.st_size, st.st_mtim, {}};
-    char buffer[4096];
-    if (S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
-        const int fd = ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-        for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-            state.content.append(buffer, size_t(got));
-        if (fd >= 0) ::close(fd);
+    EntryState state{st.st_ino, st.st_mode, st.st_size, st.st_mtim, {}};
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (1 << 20)) {
+        // As many bytes as its size: a file that grew or shrank shows there.
+        state.content.resize(size_t(st.st_size));
+        const int fd =
+            open_fd >= 0 ? open_fd : ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        size_t done = 0;
+        while (fd >= 0 && done < state.content.size()) {
+            const ssize_t got =
+                ::pread(fd, state.content.data() + done, state.content.size() - done, off_t(done));
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+        state.content.resize(done);
+        if (fd >= 0 && fd != open_fd) ::close(fd);
     }
     if (S_ISLNK(st.st_mode)) {
+        char buffer[4096];
         const ssize_t got = ::readlinkat(dir_fd, name, buffer, sizeof buffer);
         if (got > 0) state.content.assign(buffer, size_t(got));
     }
     held[key] = state;
 }
 
-// Calls `visit(dir_fd, name, is_directory)` for each entry below the
+// The names in the directory `dir_fd` (a descriptor of its own, read from
+// its start), each with whether it is a directory: one getdents64 call for
+// a small directory, the type from the listing where the file system gives
+// one.
+std::vector<std::pair<std::string, bool>> listing(int dir_fd) {
+    std::vector<std::pair<std::string, bool>> items;
+    alignas(dirent64) char buffer[8192];
+    for (ssize_t got; (got = ::getdents64(dir_fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+            at += item->d_reclen;
+            const std::string_view name = item->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            const bool directory =
+                item->d_type != DT_UNKNOWN
+                    ? item->d_type == DT_DIR
+                    : ::fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISDIR(st.st_mode);
+            items.emplace_back(name, directory);
+        }
+    }
+    return items;
+}
+
+// Calls `visit(dir_fd, name, key, is_directory)` for each entry below the
 // directory `dir_fd`, a directory's entries before the directory itself.
 template <typename Visit>
 void walk(int dir_fd, const std::string& prefix, Visit&& visit) {
-    const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY);
-    DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
-    if (!listing) {
-        if (listing_fd >= 0) ::close(listing_fd);
-        return;
-    }
-    while (const dirent* item = ::readdir(listing)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == "..") continue;
-        // The listing's type where the file system gives one: a call less.
-        struct stat st {};
-        const bool directory = item->d_type != DT_UNKNOWN ? item->d_type == DT_DIR
-                                                          : ::fstatat(dir_fd, name.c_str(), &st,
-                                                                      AT_SYMLINK_NOFOLLOW) == 0 &&
-                                                                S_ISDIR(st.st_mode);
+    for (const auto& [name, directory] : listing(dir_fd)) {
         if (directory) {
             const int inner = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (inner >= 0) {
@@ -158,7 +175,6 @@ void walk(int dir_fd, const std::string& prefix, Visit&& visit) {
         }
         visit(dir_fd, name, prefix + name, directory);
     }
-    ::closedir(listing);
 }
 
 States states(const fs::path& root) {
@@ -173,9 +189,10 @@ States states(const fs::path& root) {
     return held;
 }
 
-// Root removes what it likes; anyone else makes each directory writable
-// before it empties it.
-void remove_tree(const fs::path& path) {
+// Removes everything in the directory `path` but its entries named in
+// `keep`; false when something stayed. Root removes what it likes; anyone
+// else makes each directory writable before it empties it.
+bool empty_directory(const fs::path& path, std::initializer_list<std::string_view> keep = {}) {
     if (::geteuid() != 0) {
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(path, error);
@@ -184,14 +201,41 @@ void remove_tree(const fs::path& path) {
                 ::chmod(it->path().c_str(), 0777);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd >= 0) {
-        walk(fd, "", [](int dir_fd, const std::string& name, const std::string&, bool directory) {
-            ::unlinkat(dir_fd, name.c_str(), directory ? AT_REMOVEDIR : 0);
-        });
-        ::close(fd);
-    }
+    if (fd < 0) return false;
+    bool emptied = true;
+    walk(fd, "", [&](int dir_fd, const std::string& name, const std::string& key, bool directory) {
+        if (dir_fd == fd && std::find(keep.begin(), keep.end(), key) != keep.end()) return;
+        if (::unlinkat(dir_fd, name.c_str(), directory ? AT_REMOVEDIR : 0) != 0) emptied = false;
+    });
+    ::close(fd);
+    return emptied;
+}
+
+void remove_tree(const fs::path& path) {
+    empty_directory(path);
     ::rmdir(path.c_str());
 }
+
+// The outputs' directory's own entries: a key script, a FIFO and a link
+// into drive C.
+constexpr std::initializer_list<std::string_view> out_fixtures = {"keys.txt", "fifo", "link"};
+
+// The trees C and D and the outputs' directory of one user, made once
+// with that user's rights: what an input makes in them goes after it.
+struct Dirs {
+    fs::path c, d, out;
+    States fixtures; // the outputs' directory's own entries as made
+};
+
+// Where everything happens: the sentinel (its files held open) and the
+// directories of root and of nobody.
+struct Place {
+    fs::path work, sentinel;
+    int sentinel_fds[3] = {-1, -1, -1}; // victim.dat, ro.dat, dir/X01.ZIP
+    Dirs of_root, of_nobody;
+    std::FILE* null = nullptr;
+    bool root = false;
+};
 
 // File system rights of nobody, or root's again.
 void act_as(uid_t user) {
@@ -240,9 +284,6 @@ Place make_place() {
     }
     place.work = base / (prefix + std::to_string(::getpid()));
     remove_tree(place.work);
-    place.c = place.work / "C";
-    place.d = place.work / "D";
-    place.out = place.work / "out";
     place.sentinel = place.work / "sentinel";
     fs::create_directories(place.sentinel / "dir");
     ::chmod(place.work.c_str(), 0777);
@@ -258,11 +299,32 @@ Place make_place() {
     file(place.sentinel / "dir" / "X01.ZIP", "archive", 0666);
     ::chmod((place.sentinel / "dir").c_str(), 0777);
     FUZZ_REQUIRE(::mkfifo((place.sentinel / "fifo").c_str(), 0666) == 0);
+    int* held = place.sentinel_fds;
+    for (const char* name : {"victim.dat", "ro.dat", "dir/X01.ZIP"})
+        FUZZ_REQUIRE((*held++ = ::open((place.sentinel / name).c_str(), O_RDONLY)) >= 0);
     // A device node nobody may link into a tree: /dev/zero's numbers.
     if (place.root && ::mknod((place.work / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
         ::chown((place.work / "zero").c_str(), nobody, nobody);
     place.null = std::fopen("/dev/null", "w");
     if (place.root) keep_crashes_writable();
+    const auto make_dirs = [&](Dirs& made, const char* owner, uid_t user) {
+        const fs::path at = place.work / owner;
+        made = {at / "C", at / "D", at / "out", {}};
+        act_as(user);
+        for (const fs::path& dir : {at, made.c, made.d, made.out})
+            FUZZ_REQUIRE(::mkdir(dir.c_str(), 0777) == 0);
+        const int keys = ::open((made.out / "keys.txt").c_str(), O_WRONLY | O_CREAT, 0666);
+        FUZZ_REQUIRE(keys >= 0 && ::write(keys, "1:a\n", 4) == 4);
+        ::close(keys);
+        FUZZ_REQUIRE(::mkfifo((made.out / "fifo").c_str(), 0666) == 0);
+        FUZZ_REQUIRE(
+            ::symlink((made.c / "SUITE" / "PATH.DAT").c_str(), (made.out / "link").c_str()) == 0);
+        act_as(0);
+        for (std::string_view name : out_fixtures)
+            add_state(made.fixtures, AT_FDCWD, (made.out / name).c_str(), std::string(name));
+    };
+    make_dirs(place.of_root, "root", 0);
+    if (place.root) make_dirs(place.of_nobody, "nobody", nobody);
     return place;
 }
 
@@ -274,11 +336,19 @@ const Place& place() {
 }
 
 // The sentinel's entries by name, quicker than a walk: an entry made or
-// removed in one of its directories shows in the directory's times.
+// removed in one of its directories shows in the directory's times. The
+// bytes of its files are read from the descriptors held open: the inode
+// seen by name shows that the name is still that file.
 States sentinel_states() {
     States held;
-    for (const char* name : {"", "victim.dat", "ro.dat", "dir", "dir/X01.ZIP", "fifo"})
-        add_state(held, AT_FDCWD, (place().sentinel / name).c_str(), name);
+    const int* fds = place().sentinel_fds;
+    const struct {
+        const char* name;
+        int fd;
+    } entries[] = {{"", -1},    {"victim.dat", fds[0]},  {"ro.dat", fds[1]},
+                   {"dir", -1}, {"dir/X01.ZIP", fds[2]}, {"fifo", -1}};
+    for (const auto& entry : entries)
+        add_state(held, AT_FDCWD, (place().sentinel / entry.name).c_str(), entry.name, entry.fd);
     return held;
 }
 
@@ -288,9 +358,9 @@ const States& sentinel_before() {
 }
 
 // A random tree in C (and D): entries of every kind the input asks for.
-void make_tree(Bytes& in, bool as_nobody) {
+void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
     const Place& at = place();
-    std::vector<fs::path> dirs = {at.c, at.d};
+    std::vector<fs::path> dirs = {drives.c, drives.d};
     std::vector<fs::path> made;
     for (int count = in.pick(24); count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
@@ -366,8 +436,7 @@ void make_tree(Bytes& in, bool as_nobody) {
 }
 
 // The command line the input picks; the drive C is always there.
-std::vector<std::string> command_line(Bytes& in) {
-    const Place& at = place();
+std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
     std::vector<std::string> words = {"--drive", "C=" + at.c.string(), "--cwd",
                                       in.next() % 4 ? "C:\\" : "C:\\SUITE"};
     const auto path = [&](const char* const(&choices)[6]) {
@@ -398,7 +467,7 @@ std::vector<std::string> command_line(Bytes& in) {
             words.insert(words.end(), {"--keys", path(keys)});
             break;
         }
-        case 6: words.insert(words.end(), {"--keys", (at.sentinel / "fifo").string()}); break;
+        case 6: words.insert(words.end(), {"--keys", (place().sentinel / "fifo").string()}); break;
         case 7:
             words.insert(words.end(), {"--fail", std::string(in.next() % 2 ? "open" : "write") +
                                                      ":" + std::to_string(1 + in.pick(4)) + ":5"});
@@ -494,22 +563,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in(data, size);
     const bool as_nobody = at.root && (in.next() & 1);
 
+    const Dirs& dirs = as_nobody ? at.of_nobody : at.of_root;
+
     if (as_nobody) act_as(nobody);
-    for (const fs::path& dir : {at.c, at.d, at.out}) ::mkdir(dir.c_str(), 0777);
-    {
-        const int fd = ::open((at.out / "keys.txt").c_str(), O_WRONLY | O_CREAT, 0666);
-        if (fd >= 0 && ::write(fd, "1:a\n", 4) < 0) {
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    ::mkfifo((at.out / "fifo").c_str(), 0666);
-    ::symlink((at.c / "SUITE" / "PATH.DAT").c_str(), (at.out / "link").c_str());
-    make_tree(in, as_nobody);
-    const std::vector<std::string> words = command_line(in);
+    make_tree(in, dirs, as_nobody);
+    const std::vector<std::string> words = command_line(in, dirs);
     const std::string script = in.text(255);
     if (as_nobody) act_as(0);
 
-    const States c_before = states(at.c), d_before = states(at.d);
+    const States c_before = states(dirs.c), d_before = states(dirs.d);
     if (as_nobody) act_as(nobody);
     const std::vector<std::string_view> arguments(words.begin(), words.end());
     const tool::ParsedCommandLine parsed = tool::parse_command_line(arguments);
@@ -533,8 +595,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(exit_code == 0 || exit_code == 255 || exit_code == tool::exit_unfired ||
                  exit_code == tool::exit_power_cut || exit_code == tool::exit_failure);
     if (exit_code == tool::exit_failure || !parsed.settings.write_back) {
-        FUZZ_REQUIRE(states(at.c) == c_before);
-        FUZZ_REQUIRE(states(at.d) == d_before);
+        FUZZ_REQUIRE(states(dirs.c) == c_before);
+        FUZZ_REQUIRE(states(dirs.d) == d_before);
     } else {
         for (const tool::DriveMount& drive : parsed.settings.drives) {
             DriveView host;
@@ -542,6 +604,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_REQUIRE(host == left[drive.letter]);
         }
     }
-    for (const fs::path& dir : {at.c, at.d, at.out}) remove_tree(dir);
+    // The next input finds the directories as they were made.
+    FUZZ_REQUIRE(empty_directory(dirs.c) && empty_directory(dirs.d) &&
+                 empty_directory(dirs.out, out_fixtures));
+    States fixtures;
+    for (std::string_view name : out_fixtures)
+        add_state(fixtures, AT_FDCWD, (dirs.out / name).c_str(), std::string(name));
+    FUZZ_REQUIRE(fixtures == dirs.fixtures);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "platform/sim/host_tree/host_fd.h"
@@ -54,26 +55,23 @@ const char* kind_refused(mode_t mode) {
 }
 
 // The names in a directory, sorted; no more than `limit` of them, so that a
-// directory of millions of entries is not read whole to be refused.
+// directory of millions of entries is not read whole to be refused. The
+// listing is read on the directory's descriptor itself (whose offset no
+// other call here uses): no copy of it, no stream.
 std::vector<std::string> names_in(int dir_fd, size_t limit) {
-    const int listing_fd = ::dup(dir_fd);
-    DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
-    if (!listing) {
-        if (listing_fd >= 0) ::close(listing_fd);
-        throw std::system_error(errno, std::generic_category());
-    }
     std::vector<std::string> names;
-    errno = 0;
+    alignas(dirent64) char buffer[8192];
     while (names.size() < limit) {
-        const dirent* item = ::readdir(listing);
-        if (!item) break;
-        const std::string name = item->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-        errno = 0;
+        const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
+        if (got < 0) throw std::system_error(errno, std::generic_category());
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got && names.size() < limit;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+            at += item->d_reclen;
+            const std::string_view name = item->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
     }
-    const int error = errno;
-    ::closedir(listing);
-    if (error) throw std::system_error(error, std::generic_category());
     std::sort(names.begin(), names.end());
     return names;
 }

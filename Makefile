@@ -39,10 +39,9 @@ demo: host dos
 bench: host dos
 	sh tools/bench.sh
 
-# Each fuzzer for five minutes, side by side: the program's three make over
-# 10,000,000 inputs each. A
-# crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a behaviour
-# test in tests/unit/.
+# Each fuzzer for five minutes, four side by side (the figures are in
+# docs/testing.md). A crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a
+# behaviour test in tests/unit/.
 fuzz: fuzz-build
 	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -j 4
 

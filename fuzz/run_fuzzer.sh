@@ -9,9 +9,11 @@
 # exception, at which ASan's use-after-return check sweeps its fake stacks;
 # that check is off, and the quarantine of freed memory is kept small enough
 # to stay in the cache: each input allocates only a few kilobytes.
+# Each fuzzer's corpus is its own: libFuzzer does not reread it for what
+# other processes added.
 set -eu
 fuzzer=$1 corpus=$2 seeds=$3 max_len=$4 dict=${5:-}
 mkdir -p "$corpus"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:quarantine_size_mb=16}"
 exec "$fuzzer" -max_total_time="${VORNI_FUZZ_SECONDS:-3}" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="$max_len" ${dict:+-dict="$dict"} -print_final_stats=1 -artifact_prefix="$corpus/../" "$corpus" "$seeds"
+    -max_len="$max_len" ${dict:+-dict="$dict"} -print_final_stats=1 -reload=0 -artifact_prefix="$corpus/../" "$corpus" "$seeds"

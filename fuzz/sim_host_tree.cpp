@@ -161,38 +161,35 @@ std::vector<std::pair<std::string, bool>> listing(int dir_fd) {
     return items;
 }
 
-// Calls `visit(dir_fd, name, key, is_directory)` for each entry below the
-// directory `dir_fd`, a directory's entries before the directory itself.
+// Calls `visit(dir_fd, name, key)` for each entry below the directory
+// `dir_fd`, a directory before its entries. An entry for which it returns
+// true is removed, a directory once its entries are; false when one stayed.
 template <typename Visit>
-void walk(int dir_fd, const std::string& prefix, Visit&& visit) {
+bool walk(int dir_fd, const std::string& prefix, Visit&& visit) {
+    bool removed = true;
     for (const auto& [name, directory] : listing(dir_fd)) {
+        const std::string key = prefix + name;
+        const bool remove = visit(dir_fd, name, key);
         if (directory) {
             const int inner = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (inner >= 0) {
-                walk(inner, prefix + name + "/", visit);
+                removed = walk(inner, key + "/", visit) && removed;
                 ::close(inner);
             }
         }
-        visit(dir_fd, name, prefix + name, directory);
+        if (remove && ::unlinkat(dir_fd, name.c_str(), directory ? AT_REMOVEDIR : 0) != 0)
+            removed = false;
     }
-}
-
-States states(const fs::path& root) {
-    States held;
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    add_state(held, AT_FDCWD, root.c_str(), "");
-    if (fd < 0) return held;
-    walk(fd, "", [&](int dir_fd, const std::string& name, const std::string& key, bool) {
-        add_state(held, dir_fd, name.c_str(), key);
-    });
-    ::close(fd);
-    return held;
+    return removed;
 }
 
 // Removes everything in the directory `path` but its entries named in
-// `keep`; false when something stayed. Root removes what it likes; anyone
-// else makes each directory writable before it empties it.
-bool empty_directory(const fs::path& path, std::initializer_list<std::string_view> keep = {}) {
+// `keep`; false when something stayed. With `taken`, each entry's state
+// (the directory's own as "") is taken first: the walk that empties a
+// drive also reads what the run left in it. Root removes what it likes;
+// anyone else makes each directory writable before it empties it.
+bool empty_directory(const std::string& path, std::initializer_list<std::string_view> keep = {},
+                     States* taken = nullptr) {
     if (::geteuid() != 0) {
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(path, error);
@@ -200,18 +197,33 @@ bool empty_directory(const fs::path& path, std::initializer_list<std::string_vie
             if (it->is_directory(error) && !it->is_symlink(error))
                 ::chmod(it->path().c_str(), 0777);
     }
+    if (taken) add_state(*taken, AT_FDCWD, path.c_str(), "");
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return false;
-    bool emptied = true;
-    walk(fd, "", [&](int dir_fd, const std::string& name, const std::string& key, bool directory) {
-        if (dir_fd == fd && std::find(keep.begin(), keep.end(), key) != keep.end()) return;
-        if (::unlinkat(dir_fd, name.c_str(), directory ? AT_REMOVEDIR : 0) != 0) emptied = false;
-    });
+    const bool emptied =
+        walk(fd, "", [&](int dir_fd, const std::string& name, const std::string& key) {
+            if (taken) add_state(*taken, dir_fd, name.c_str(), key);
+            return std::find(keep.begin(), keep.end(), key) == keep.end();
+        });
     ::close(fd);
     return emptied;
 }
 
-void remove_tree(const fs::path& path) {
+// The state of the directory `root` (as "") and of each entry in it.
+States states(const std::string& root) {
+    States held;
+    add_state(held, AT_FDCWD, root.c_str(), "");
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return held;
+    walk(fd, "", [&](int dir_fd, const std::string& name, const std::string& key) {
+        add_state(held, dir_fd, name.c_str(), key);
+        return false;
+    });
+    ::close(fd);
+    return held;
+}
+
+void remove_tree(const std::string& path) {
     empty_directory(path);
     ::rmdir(path.c_str());
 }
@@ -223,14 +235,14 @@ constexpr std::initializer_list<std::string_view> out_fixtures = {"keys.txt", "f
 // The trees C and D and the outputs' directory of one user, made once
 // with that user's rights: what an input makes in them goes after it.
 struct Dirs {
-    fs::path c, d, out;
+    std::string c, d, out;
     States fixtures; // the outputs' directory's own entries as made
 };
 
 // Where everything happens: the sentinel (its files held open) and the
 // directories of root and of nobody.
 struct Place {
-    fs::path work, sentinel;
+    std::string work, sentinel;
     int sentinel_fds[3] = {-1, -1, -1}; // victim.dat, ro.dat, dir/X01.ZIP
     Dirs of_root, of_nobody;
     std::FILE* null = nullptr;
@@ -282,46 +294,48 @@ Place make_place() {
         if (name.starts_with(prefix) && ::kill(std::atoi(name.c_str() + prefix.size()), 0) != 0)
             remove_tree(left.path());
     }
-    place.work = base / (prefix + std::to_string(::getpid()));
+    place.work = (base / (prefix + std::to_string(::getpid()))).string();
     remove_tree(place.work);
-    place.sentinel = place.work / "sentinel";
-    fs::create_directories(place.sentinel / "dir");
+    place.sentinel = place.work + "/sentinel";
+    fs::create_directories(place.sentinel + "/dir");
     ::chmod(place.work.c_str(), 0777);
-    const auto file = [](const fs::path& path, const char* bytes, mode_t mode) {
+    const auto file = [](const std::string& path, const char* bytes, mode_t mode) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         FUZZ_REQUIRE(fd >= 0);
         FUZZ_REQUIRE(::write(fd, bytes, std::string_view(bytes).size()) >= 0);
         ::fchmod(fd, mode);
         ::close(fd);
     };
-    file(place.sentinel / "victim.dat", "\"ekdosi\",\"4.00\",\"\"\r\n", 0666);
-    file(place.sentinel / "ro.dat", "read-only", 0444);
-    file(place.sentinel / "dir" / "X01.ZIP", "archive", 0666);
-    ::chmod((place.sentinel / "dir").c_str(), 0777);
-    FUZZ_REQUIRE(::mkfifo((place.sentinel / "fifo").c_str(), 0666) == 0);
+    file(place.sentinel + "/victim.dat", "\"ekdosi\",\"4.00\",\"\"\r\n", 0666);
+    file(place.sentinel + "/ro.dat", "read-only", 0444);
+    file(place.sentinel + "/dir/X01.ZIP", "archive", 0666);
+    ::chmod((place.sentinel + "/dir").c_str(), 0777);
+    FUZZ_REQUIRE(::mkfifo((place.sentinel + "/fifo").c_str(), 0666) == 0);
     int* held = place.sentinel_fds;
     for (const char* name : {"victim.dat", "ro.dat", "dir/X01.ZIP"})
-        FUZZ_REQUIRE((*held++ = ::open((place.sentinel / name).c_str(), O_RDONLY)) >= 0);
+        FUZZ_REQUIRE((*held++ = ::open((place.sentinel + "/" + name).c_str(), O_RDONLY)) >= 0);
     // A device node nobody may link into a tree: /dev/zero's numbers.
-    if (place.root && ::mknod((place.work / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
-        ::chown((place.work / "zero").c_str(), nobody, nobody);
+    const std::string zero = place.work + "/zero";
+    if (place.root && ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        ::chown(zero.c_str(), nobody, nobody);
     place.null = std::fopen("/dev/null", "w");
     if (place.root) keep_crashes_writable();
     const auto make_dirs = [&](Dirs& made, const char* owner, uid_t user) {
-        const fs::path at = place.work / owner;
-        made = {at / "C", at / "D", at / "out", {}};
+        const std::string at = place.work + "/" + owner;
+        made = {at + "/C", at + "/D", at + "/out", {}};
         act_as(user);
-        for (const fs::path& dir : {at, made.c, made.d, made.out})
+        for (const std::string& dir : {at, made.c, made.d, made.out})
             FUZZ_REQUIRE(::mkdir(dir.c_str(), 0777) == 0);
-        const int keys = ::open((made.out / "keys.txt").c_str(), O_WRONLY | O_CREAT, 0666);
+        const int keys = ::open((made.out + "/keys.txt").c_str(), O_WRONLY | O_CREAT, 0666);
         FUZZ_REQUIRE(keys >= 0 && ::write(keys, "1:a\n", 4) == 4);
         ::close(keys);
-        FUZZ_REQUIRE(::mkfifo((made.out / "fifo").c_str(), 0666) == 0);
+        FUZZ_REQUIRE(::mkfifo((made.out + "/fifo").c_str(), 0666) == 0);
         FUZZ_REQUIRE(
-            ::symlink((made.c / "SUITE" / "PATH.DAT").c_str(), (made.out / "link").c_str()) == 0);
+            ::symlink((made.c + "/SUITE/PATH.DAT").c_str(), (made.out + "/link").c_str()) == 0);
         act_as(0);
         for (std::string_view name : out_fixtures)
-            add_state(made.fixtures, AT_FDCWD, (made.out / name).c_str(), std::string(name));
+            add_state(made.fixtures, AT_FDCWD, (made.out + "/" + std::string(name)).c_str(),
+                      std::string(name));
     };
     make_dirs(place.of_root, "root", 0);
     if (place.root) make_dirs(place.of_nobody, "nobody", nobody);
@@ -340,15 +354,23 @@ const Place& place() {
 // bytes of its files are read from the descriptors held open: the inode
 // seen by name shows that the name is still that file.
 States sentinel_states() {
-    States held;
-    const int* fds = place().sentinel_fds;
-    const struct {
-        const char* name;
+    struct Entry {
+        std::string path, key;
         int fd;
-    } entries[] = {{"", -1},    {"victim.dat", fds[0]},  {"ro.dat", fds[1]},
-                   {"dir", -1}, {"dir/X01.ZIP", fds[2]}, {"fifo", -1}};
-    for (const auto& entry : entries)
-        add_state(held, AT_FDCWD, (place().sentinel / entry.name).c_str(), entry.name, entry.fd);
+    };
+    static const std::vector<Entry> entries = [] {
+        const std::string& at = place().sentinel;
+        const int* fds = place().sentinel_fds;
+        return std::vector<Entry>{{at, "", -1},
+                                  {at + "/victim.dat", "victim.dat", fds[0]},
+                                  {at + "/ro.dat", "ro.dat", fds[1]},
+                                  {at + "/dir", "dir", -1},
+                                  {at + "/dir/X01.ZIP", "dir/X01.ZIP", fds[2]},
+                                  {at + "/fifo", "fifo", -1}};
+    }();
+    States held;
+    for (const Entry& entry : entries)
+        add_state(held, AT_FDCWD, entry.path.c_str(), entry.key, entry.fd);
     return held;
 }
 
@@ -360,17 +382,17 @@ const States& sentinel_before() {
 // A random tree in C (and D): entries of every kind the input asks for.
 void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
     const Place& at = place();
-    std::vector<fs::path> dirs = {drives.c, drives.d};
-    std::vector<fs::path> made;
+    std::vector<std::string> dirs = {drives.c, drives.d};
+    std::vector<std::string> made;
     for (int count = in.pick(24); count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
-        const fs::path parent = dirs[in.pick(dirs.size())];
+        const std::string parent = dirs[in.pick(dirs.size())];
         const size_t pick = in.pick(std::size(host_names) + 1);
         const std::string name = pick < std::size(host_names) ? host_names[pick] : in.text(12);
         if (name.empty() || name.find('/') != std::string::npos ||
             name.find('\0') != std::string::npos || name == "." || name == "..")
             continue;
-        const fs::path path = parent / name;
+        const std::string path = parent + "/" + name;
         bool ours = false; // a file or directory this op made
         switch (kind) {
         case 0:
@@ -390,11 +412,12 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
             ours = ::mkdir(path.c_str(), 0777) == 0;
             if (ours) dirs.push_back(path);
             break;
-        case 4: ::symlink((at.sentinel / "victim.dat").c_str(), path.c_str()); break;
-        case 5: ::symlink((at.sentinel / "dir").c_str(), path.c_str()); break;
+        case 4: ::symlink((at.sentinel + "/victim.dat").c_str(), path.c_str()); break;
+        case 5: ::symlink((at.sentinel + "/dir").c_str(), path.c_str()); break;
         case 6: ::symlink(in.next() % 2 ? name.c_str() : "../..", path.c_str()); break;
         case 7:
-            ::link((at.sentinel / (in.next() % 2 ? "victim.dat" : "ro.dat")).c_str(), path.c_str());
+            ::link((at.sentinel + (in.next() % 2 ? "/victim.dat" : "/ro.dat")).c_str(),
+                   path.c_str());
             break;
         case 8: ::mkfifo(path.c_str(), 0666); break;
         case 9: ::mknod(path.c_str(), S_IFSOCK | 0666, 0); break;
@@ -402,7 +425,7 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
             if (at.root && !as_nobody)
                 ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5));
             else
-                ::link((at.work / "zero").c_str(), path.c_str());
+                ::link((at.work + "/zero").c_str(), path.c_str());
             break;
         case 11: {
             // Always more than a drive holds: one file, or two that pass it together.
@@ -414,7 +437,7 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
                 }
                 ::close(fd);
                 if (pair) {
-                    const fs::path second = parent / (name + "2");
+                    const std::string second = path + "2";
                     const int fd2 = ::open(second.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                     if (fd2 >= 0 && ::ftruncate(fd2, off_t(3) << 29) != 0) {
                     }
@@ -437,18 +460,18 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
 
 // The command line the input picks; the drive C is always there.
 std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
-    std::vector<std::string> words = {"--drive", "C=" + at.c.string(), "--cwd",
+    std::vector<std::string> words = {"--drive", "C=" + at.c, "--cwd",
                                       in.next() % 4 ? "C:\\" : "C:\\SUITE"};
     const auto path = [&](const char* const(&choices)[6]) {
         const size_t pick = in.pick(6);
-        const std::string base = pick < 3 ? at.out.string() : at.c.string();
+        const std::string& base = pick < 3 ? at.out : at.c;
         return base + "/" + choices[pick];
     };
     for (int count = in.pick(8); count > 0; --count) {
         switch (in.next() % 14) {
-        case 0: words.insert(words.end(), {"--drive", "D=" + at.d.string()}); break;
-        case 1: words.insert(words.end(), {"--drive", "D=" + at.c.string()}); break;
-        case 2: words.insert(words.end(), {"--drive", "D=" + (at.c / "SUITE").string()}); break;
+        case 0: words.insert(words.end(), {"--drive", "D=" + at.d}); break;
+        case 1: words.insert(words.end(), {"--drive", "D=" + at.c}); break;
+        case 2: words.insert(words.end(), {"--drive", "D=" + at.c + "/SUITE"}); break;
         case 3: {
             static const char* const traces[6] = {"trace", "fifo", "none/x", "T", "SUITE/T", "X"};
             words.insert(words.end(), {in.next() % 2 ? "--trace" : "--printout", path(traces)});
@@ -467,7 +490,7 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
             words.insert(words.end(), {"--keys", path(keys)});
             break;
         }
-        case 6: words.insert(words.end(), {"--keys", (place().sentinel / "fifo").string()}); break;
+        case 6: words.insert(words.end(), {"--keys", place().sentinel + "/fifo"}); break;
         case 7:
             words.insert(words.end(), {"--fail", std::string(in.next() % 2 ? "open" : "write") +
                                                      ":" + std::to_string(1 + in.pick(4)) + ":5"});
@@ -477,7 +500,7 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
         case 10:
         case 11: words.push_back("--write-back"); break;
         case 12: words.push_back(in.text(10)); break;
-        case 13: words.insert(words.end(), {"--trace", (at.out / "link").string()}); break;
+        case 13: words.insert(words.end(), {"--trace", at.out + "/link"}); break;
         }
     }
     return words;
@@ -594,22 +617,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(sentinel_states() == sentinel);
     FUZZ_REQUIRE(exit_code == 0 || exit_code == 255 || exit_code == tool::exit_unfired ||
                  exit_code == tool::exit_power_cut || exit_code == tool::exit_failure);
-    if (exit_code == tool::exit_failure || !parsed.settings.write_back) {
-        FUZZ_REQUIRE(states(dirs.c) == c_before);
-        FUZZ_REQUIRE(states(dirs.d) == d_before);
-    } else {
+    const bool untouched = exit_code == tool::exit_failure || !parsed.settings.write_back;
+    if (!untouched) {
         for (const tool::DriveMount& drive : parsed.settings.drives) {
             DriveView host;
             view_of(sim::HostTree::load(drive.host_dir).root(), "", host);
             FUZZ_REQUIRE(host == left[drive.letter]);
         }
     }
-    // The next input finds the directories as they were made.
-    FUZZ_REQUIRE(empty_directory(dirs.c) && empty_directory(dirs.d) &&
+    // The next input finds the directories as they were made; what a run
+    // that wrote nothing left is read on the way.
+    States c_after, d_after;
+    FUZZ_REQUIRE(empty_directory(dirs.c, {}, untouched ? &c_after : nullptr) &&
+                 empty_directory(dirs.d, {}, untouched ? &d_after : nullptr) &&
                  empty_directory(dirs.out, out_fixtures));
+    if (untouched) {
+        FUZZ_REQUIRE(c_after == c_before);
+        FUZZ_REQUIRE(d_after == d_before);
+    }
     States fixtures;
     for (std::string_view name : out_fixtures)
-        add_state(fixtures, AT_FDCWD, (dirs.out / name).c_str(), std::string(name));
+        add_state(fixtures, AT_FDCWD, (dirs.out + "/" + std::string(name)).c_str(),
+                  std::string(name));
     FUZZ_REQUIRE(fixtures == dirs.fixtures);
     return 0;
 }

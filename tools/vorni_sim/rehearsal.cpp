@@ -104,9 +104,11 @@ void set_up(sim::Machine& machine, const SimSettings& settings,
 }
 
 // At each DOS call: the frames, and on a terminal one line that follows
-// the calls.
-void watch_calls(sim::Machine& machine, FrameRecorder* frames, std::FILE* err) {
+// the calls. The transcript is kept only when --trace, the frames or that
+// line read it: a run's calls then spend nothing on their lines.
+void watch_calls(sim::Machine& machine, bool traced, FrameRecorder* frames, std::FILE* err) {
     const bool progress = isatty(fileno(err));
+    machine.trace().set_recording(traced || frames || progress);
     machine.trace().set_observer(
         [frames, progress, err, count = uint64_t(0)](const std::string& line) mutable {
             if (frames) frames->at_call();
@@ -176,7 +178,7 @@ int rehearse(const SimSettings& settings, const RunProgram& run_program, Streams
         set_up(machine, settings, trees);
         faults = arm_failures(machine, settings);
         if (frames_dir) frames.emplace(machine.vga());
-        watch_calls(machine, frames ? &*frames : nullptr, streams.err);
+        watch_calls(machine, trace.has_value(), frames ? &*frames : nullptr, streams.err);
         result = run_program(machine);
     } catch (const std::exception& error) {
         std::fprintf(streams.err, "vorni-sim: %s\n", error.what());
@@ -185,7 +187,7 @@ int rehearse(const SimSettings& settings, const RunProgram& run_program, Streams
     if (isatty(fileno(streams.err))) std::fputs("\r\033[K", streams.err);
     if (frames) frames->write(*frames_dir, trees, streams.err);
     write_output(printout, machine.printer().printed(), streams.err);
-    write_output(trace, machine.trace().full_text(), streams.err);
+    if (trace) write_output(trace, machine.trace().full_text(), streams.err);
     std::fwrite(result.console.data(), 1, result.console.size(), streams.out);
     std::fflush(streams.out);
 

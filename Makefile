@@ -43,7 +43,7 @@ bench: host dos
 # docs/testing.md). A crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a
 # behaviour test in tests/unit/.
 fuzz: fuzz-build
-	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -j 4
+	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L fuzz -j 4
 
 # Deliberate wrong changes to the program, each built and tested in a copy
 # of the tree (build/mutants/), and the suites that catch each: a table, and

@@ -139,18 +139,24 @@ MUTANTS = [
     {
         "name": "the second control block is parsed from the first word's leftovers",
         "file": "install/command_words.cpp",
-        "edits": [(
-            "first.start + first.length)",
-            "first.start + (first.length < 8 ? first.length : 8))",
-        )],
+        "edits": [
+            (
+                "first.start + first.length)",
+                "first.start + (first.length < 8 ? first.length : 8))",
+            )
+        ],
         "must": "fuzzers",
     },
 ]
 
 SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers"]
 FUZZERS = ["field_reader", "full_file_name", "record_round_trip", "command_line"]
-FUZZ_MAX_LEN = {"field_reader": 1200, "full_file_name": 301, "record_round_trip": 1200,
-                "command_line": 201}
+FUZZ_MAX_LEN = {
+    "field_reader": 1200,
+    "full_file_name": 301,
+    "record_round_trip": 1200,
+    "command_line": 201,
+}
 SUITE_TIMEOUT_S = 900
 
 
@@ -226,6 +232,7 @@ def fuzz(tree, seconds):
                 str(corpora / fuzzer),
                 f"build/fuzz/fuzz/seeds/{fuzzer}",
                 str(FUZZ_MAX_LEN[fuzzer]),
+                "1",  # one process each, side by side
                 f"fuzz/{fuzzer}.dict",
             ],
             cwd=tree,

@@ -39,11 +39,13 @@ demo: host dos
 bench: host dos
 	sh tools/bench.sh
 
-# Each fuzzer for five minutes, four side by side (the figures are in
-# docs/testing.md). A crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a
-# behaviour test in tests/unit/.
+# Each fuzzer for five minutes: the five whose inputs need no host calls side
+# by side, then the trees' fuzzer in twelve processes (the figures are in
+# docs/testing.md). A crash leaves its input in build/fuzz/fuzz/corpus/ and
+# becomes a behaviour test in tests/unit/.
 fuzz: fuzz-build
-	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L fuzz -j 4
+	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -LE host_calls -j 5
+	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L host_calls
 
 # Deliberate wrong changes to the program, each built and tested in a copy
 # of the tree (build/mutants/), and the suites that catch each: a table, and

@@ -9,8 +9,10 @@
 //   form refuses the line, and so does a missing value;
 // - the last of a repeated option counts, except for those that may
 //   repeat (--drive, each letter once; --env; --key; --keys; --fail);
-// - unless --help or --place is given, --cwd is required and its drive must
-//   be one of the --drive letters.
+// - --free, --cluster and --write-protected set the disk of their drive,
+//   the disks listed in the order their drives first come;
+// - unless --help or --place is given, --cwd is required, and its drive
+//   and the drive of each disk setting must be one of the --drive letters.
 //
 // Where --help leaves a bound to the implementation (numbers of more digits
 // than a count of calls, ticks or paragraphs needs, a version number of
@@ -225,6 +227,26 @@ Verdict script(std::string_view value, tool::SimSettings& settings) {
     return ::stat(std::string(value).c_str(), &st) != 0 ? Verdict::refused : Verdict::either;
 }
 
+// The setting of drive `letter`'s disk, listed when first named.
+tool::DiskSetting& disk(tool::SimSettings& s, char letter) {
+    for (tool::DiskSetting& known : s.disks)
+        if (known.letter == letter) return known;
+    tool::DiskSetting& added = s.disks.emplace_back();
+    added.letter = letter;
+    return added;
+}
+
+// "X=BYTES": a drive letter and decimal digits, at most `limit`; `digits`
+// of them name every number up to it, more are the implementation's.
+Verdict drive_bytes(std::string_view v, size_t digits, uint64_t limit, char& letter, uint64_t& n) {
+    if (v.size() < 3 || !is_letter(v[0]) || v[1] != '=' || !all_of(v.substr(2), is_digit))
+        return Verdict::refused;
+    if (v.size() - 2 > digits) return Verdict::either;
+    letter = capital(v[0]);
+    n = decimal(v.substr(2));
+    return n <= limit ? Verdict::taken : Verdict::refused;
+}
+
 // One option and its value; `value` is empty for one that takes none.
 Verdict option(std::string_view name, std::string_view v, tool::SimSettings& s) {
     if (name == "--drive") {
@@ -233,6 +255,24 @@ Verdict option(std::string_view name, std::string_view v, tool::SimSettings& s) 
         for (const tool::DriveMount& mount : s.drives)
             if (mount.letter == capital(v[0])) return Verdict::refused;
         s.drives.push_back({capital(v[0]), fs::path(v.substr(2))});
+    } else if (name == "--free") {
+        char letter = 0;
+        uint64_t n = 0;
+        const Verdict verdict = drive_bytes(v, 10, 4294967295, letter, n);
+        if (verdict == Verdict::taken) disk(s, letter).free_bytes = n;
+        return verdict;
+    } else if (name == "--cluster") {
+        char letter = 0;
+        uint64_t n = 0;
+        const Verdict verdict = drive_bytes(v, 5, 32768, letter, n);
+        if (verdict != Verdict::taken) return verdict;
+        bool power_of_two = false;
+        for (uint64_t size = 512; size <= 32768; size *= 2) power_of_two |= n == size;
+        if (!power_of_two) return Verdict::refused;
+        disk(s, letter).cluster_bytes = uint32_t(n);
+    } else if (name == "--write-protected") {
+        if (v.size() != 1 || !is_letter(v[0])) return Verdict::refused;
+        disk(s, capital(v[0])).write_protected = true;
     } else if (name == "--cwd") {
         if (v.size() < 3 || !is_letter(v[0]) || v[1] != ':' || v[2] != '\\')
             return Verdict::refused;
@@ -315,10 +355,10 @@ bool takes_value(std::string_view name) {
 
 bool is_option(std::string_view word) {
     for (std::string_view name :
-         {"--drive",    "--cwd",        "--stdout-file", "--dos",   "--env",    "--tail",
-          "--frames",   "--display",    "--font",        "--key",   "--keys",   "--printer",
-          "--printout", "--fail",       "--power-cut",   "--clock", "--memory", "--trace",
-          "--place",    "--write-back", "--help"})
+         {"--drive", "--free",   "--cluster", "--write-protected", "--cwd",        "--stdout-file",
+          "--dos",   "--env",    "--tail",    "--frames",          "--display",    "--font",
+          "--key",   "--keys",   "--printer", "--printout",        "--fail",       "--power-cut",
+          "--clock", "--memory", "--trace",   "--place",           "--write-back", "--help"})
         if (word == name) return true;
     return false;
 }
@@ -334,15 +374,30 @@ Verdict read(const std::vector<std::string>& words, tool::SimSettings& s) {
             return verdict;
     }
     if (s.help || s.place) return Verdict::taken;
-    bool mounted = false;
-    for (const tool::DriveMount& mount : s.drives) mounted |= mount.letter == s.cwd_drive;
-    return s.cwd_drive != 0 && mounted ? Verdict::taken : Verdict::refused;
+    const auto mounted = [&](char letter) {
+        for (const tool::DriveMount& mount : s.drives)
+            if (mount.letter == letter) return true;
+        return false;
+    };
+    for (const tool::DiskSetting& disk : s.disks)
+        if (!mounted(disk.letter)) return Verdict::refused;
+    return s.cwd_drive != 0 && mounted(s.cwd_drive) ? Verdict::taken : Verdict::refused;
 }
 
 bool same_keys(const std::vector<KeySetting>& a, const std::vector<KeySetting>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].when != b[i].when || a[i].at != b[i].at || a[i].name != b[i].name) return false;
+    return true;
+}
+
+bool same_disks(const std::vector<tool::DiskSetting>& a, const std::vector<tool::DiskSetting>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].letter != b[i].letter || a[i].free_bytes != b[i].free_bytes ||
+            a[i].cluster_bytes != b[i].cluster_bytes ||
+            a[i].write_protected != b[i].write_protected)
+            return false;
     return true;
 }
 
@@ -382,6 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < got.drives.size(); ++i)
         FUZZ_REQUIRE(got.drives[i].letter == want.drives[i].letter &&
                      got.drives[i].host_dir == want.drives[i].host_dir);
+    FUZZ_REQUIRE(same_disks(got.disks, want.disks));
     FUZZ_REQUIRE(got.cwd_drive == want.cwd_drive && got.cwd_directory == want.cwd_directory);
     FUZZ_REQUIRE(got.stdout_file == want.stdout_file);
     FUZZ_REQUIRE(got.dos_version.has_value() == want.dos_version.has_value());

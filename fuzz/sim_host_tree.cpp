@@ -7,7 +7,8 @@
 // the user may not read or write. In place of the program a short run of
 // DOS calls and drive changes; the input also picks the options (drives
 // that may overlap, outputs that may lie in a drive, --fail, --power-cut,
-// --key, --write-back) and whether it all happens as root or as nobody.
+// --key, a disk nearly full or write-protected, --write-back) and whether
+// it all happens as root or as nobody.
 //
 // What must hold: the sentinel directory is byte for byte and mode for
 // mode as it was; the exit code is one vorni-sim documents (the fake run
@@ -468,7 +469,7 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
         return base + "/" + choices[pick];
     };
     for (int count = in.pick(8); count > 0; --count) {
-        switch (in.next() % 14) {
+        switch (in.next() % 16) {
         case 0: words.insert(words.end(), {"--drive", "D=" + at.d}); break;
         case 1: words.insert(words.end(), {"--drive", "D=" + at.c}); break;
         case 2: words.insert(words.end(), {"--drive", "D=" + at.c + "/SUITE"}); break;
@@ -501,6 +502,11 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
         case 11: words.push_back("--write-back"); break;
         case 12: words.push_back(in.text(10)); break;
         case 13: words.insert(words.end(), {"--trace", at.out + "/link"}); break;
+        case 14:
+            words.insert(words.end(),
+                         {"--free", (in.next() % 2 ? "C=" : "D=") + std::to_string(in.pick(64))});
+            break;
+        case 15: words.insert(words.end(), {"--write-protected", in.next() % 2 ? "C" : "D"}); break;
         }
     }
     return words;

@@ -23,6 +23,7 @@ from scenario import Setup  # noqa: E402
 from suite_drives import suite_drives  # noqa: E402
 
 TIMEOUT_S = 120
+HELD_BUDGET_BYTES = 20480
 TITLES = {"dosbox": "DOSBox", "dosboxx": "DOSBox-X", "freedos": "FreeDOS in qemu"}
 
 BATCH = [
@@ -79,12 +80,15 @@ def measure(engine, build: Path, work: Path) -> list[str]:
     except (OSError, IndexError) as error:
         return [f"| memory figures, {title} | none: {error}; see {work} | | |"]
     least = min(while_waiting)
+    held = (direct_interpreter - least) * 16
     return [
         f"| memory for the command interpreter while a command runs, {title} | {kb(least)}"
         f" (least of {len(while_waiting)} commands, most {max(while_waiting):#06x};"
         f" the program holds {(direct_interpreter - least) * 16 / 1024:.1f} KB)"
         f" | started from the prompt: {kb(direct_interpreter)}"
         f" | {least / direct_interpreter:.3f} |",
+        f"| memory held from the command interpreter while a command runs, {title} | {held:,} bytes"
+        f" | the budget: {HELD_BUDGET_BYTES:,} bytes | {held / HELD_BUDGET_BYTES:.3f} |",
         f"| memory left to the main program after the hand-off, {title} | {kb(after_hand_off)}"
         f" | started from the prompt: {kb(direct_main)} | {after_hand_off / direct_main:.3f} |",
     ]

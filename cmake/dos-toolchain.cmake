@@ -19,9 +19,10 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 # assembly uses are kept by compiling that assembly without -flto
 # (dos_program.cmake): the linker then sees their references.
 # Data at the alignment the ABI asks for, not padded to 32 bytes for vector
-# loads; hoisting loop invariants and the default tuning each gave larger
+# loads; hoisting loop invariants, branches turned into arithmetic (phiopt),
+# the dominator pass's jump threading and the default tuning each gave larger
 # code here (-mtune only chooses among i386 instructions).
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -flto -flto-partition=one -malign-data=abi \
--fno-move-loop-invariants -mtune=lakemont" CACHE STRING "")
+-fno-move-loop-invariants -fno-ssa-phiopt -fno-tree-dominator-opts -mtune=lakemont" CACHE STRING "")
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> -no-pie -Wl,--build-id=none <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

@@ -8,7 +8,7 @@ OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 /* The deepest use over every scenario on DOSBox, DOSBox-X and FreeDOS was
- * 2,406 bytes (FreeDOS, a full disk in set_parameter), plus the 512-byte
+ * 2,402 bytes (FreeDOS, a full disk in set_parameter), plus the 512-byte
  * margin that tests/dos/run_stack_use.py holds it to, rounded up. */
 VORNI_STACK_BYTES = 2944;
 

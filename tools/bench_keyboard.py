@@ -31,8 +31,11 @@ if played.problem:
     sys.exit(f"bench_keyboard: {played.problem}")
 counts = {}
 for line in (c / "KEYCOST.TXT").read_text().splitlines():
-    name, _, count = line.split()
-    counts[name] = int(count, 16)
+    name, first, second = line.split()
+    if name == "keyboard-stack":
+        stack_depth, stack_size = int(first, 16), int(second, 16)
+    else:
+        counts[name] = int(second, 16)
 most = max(counts, key=counts.get)
 room = 900
 print(
@@ -43,4 +46,8 @@ print(
 print(
     f"| keyboard watch: instructions for a prefix byte (E0h), which only goes on "
     f"| {counts['prefix-e0']} | the same {room} | {counts['prefix-e0'] / room:.2f} |"
+)
+print(
+    f"| keyboard watch: deepest use of its own stack over the {len(counts)} kinds "
+    f"| {stack_depth} bytes | the stack: {stack_size} bytes | {stack_depth / stack_size:.2f} |"
 )

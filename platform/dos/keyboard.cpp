@@ -43,8 +43,11 @@ void vorni_keyboard_interrupt_entry();
 
 asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     ".balign 4\n"
+    ".globl vorni_keyboard_stack, vorni_keyboard_stack_top\n" // KEYCOST.EXE measures it
     "vorni_keyboard_stack:\n"
-    "    .skip 512\n"
+    // The deepest use, 116 bytes, and the 64-byte margin that
+    // tests/dos/run_stack_use.py holds it to, rounded up.
+    "    .skip 192\n"
     "vorni_keyboard_stack_top:\n"
     ".text\n"
     ".code16\n"

@@ -4,7 +4,11 @@
 // the BIOS enters the keyboard intercept (INT 15h AH=4Fh) and passing the
 // bytes that go on to a stand-in that returns at once. Writes one line per
 // byte to \KEYCOST.TXT: "NAME BYTE COUNT" (hexadecimal), the count without
-// the frame of the call. Linked with VORNI040.EXE's logic, with --wrap for program_main.
+// the frame of the call; then the same bytes again without the trap (whose
+// frames would land on the handler's stack), the handler's own stack painted
+// first, and a last line "keyboard-stack DEPTH SIZE": the deepest use of that
+// stack and its size in bytes. Linked with VORNI040.EXE's logic, with --wrap
+// for program_main.
 #include <cstdint>
 
 #include "platform/dos/far_memory.h"
@@ -16,6 +20,8 @@
 #include "platform/process.h"
 
 extern "C" {
+extern uint8_t vorni_keyboard_stack[];
+extern uint8_t vorni_keyboard_stack_top[];
 volatile uint32_t keycost_steps;
 volatile uint16_t keycost_target[2]; // the entry called: offset, segment
 void keycost_trap();
@@ -59,10 +65,13 @@ FarPointer own(void (*code)()) {
     return FarPointer{dos::offset_of(reinterpret_cast<const void*>(code)), program_segment()};
 }
 
+constexpr uint16_t trap_flag = 0x0100;
+constexpr uint8_t paint = 0xA5;
+
 // The instructions from the far call of `target` with AX = `ax` to the
-// first instruction after its return, counted one by one with the trap
-// flag, interrupts off.
-uint32_t steps_of(FarPointer target, uint16_t ax) {
+// first instruction after its return, counted one by one when `trap` is
+// the trap flag, interrupts off.
+uint32_t steps_of(FarPointer target, uint16_t ax, uint16_t trap = trap_flag) {
     keycost_target[0] = target.offset;
     keycost_target[1] = target.segment;
     keycost_steps = 0;
@@ -70,7 +79,7 @@ uint32_t steps_of(FarPointer target, uint16_t ax) {
                  "cli\n\t"
                  "pushfw\n\t"
                  "popw %%bx\n\t"
-                 "orw $0x0100, %%bx\n\t"
+                 "orw %w1, %%bx\n\t"
                  "pushw %%bx\n\t"
                  "popfw\n\t"  // traps from the next instruction on
                  "pushfw\n\t" // the frame of an interrupt
@@ -83,9 +92,34 @@ uint32_t steps_of(FarPointer target, uint16_t ax) {
                  "popfw\n\t"
                  "popfw"
                  :
-                 : "a"(ax)
+                 : "a"(ax), "r"(trap)
                  : "ebx", "memory", "cc");
     return keycost_steps;
+}
+
+// One case's byte through `entry` with its shift state in the BIOS data
+// area, which is put back afterwards; the instructions when `trap` is set.
+uint32_t run_case(const Case& c, FarPointer entry, uint16_t trap) {
+    const uint8_t old_17 = dos::far_byte(bios_data, shift_flags);
+    const uint8_t old_96 = dos::far_byte(bios_data, keyboard_flags_3);
+    asm volatile("cli" ::: "memory");
+    dos::set_far_byte(bios_data, shift_flags, c.shift_flags);
+    dos::set_far_byte(bios_data, keyboard_flags_3,
+                      uint8_t((old_96 & ~(bios_mark_e1 | bios_mark_e0)) | c.prefix_marks));
+    const uint32_t steps = steps_of(entry, uint16_t(0x4F00 | c.byte), trap);
+    dos::set_far_byte(bios_data, shift_flags, old_17);
+    dos::set_far_byte(bios_data, keyboard_flags_3, old_96);
+    asm volatile("sti" ::: "memory");
+    return steps;
+}
+
+// The deepest use of the handler's own stack over every case.
+uint16_t keyboard_stack_depth(FarPointer entry) {
+    for (uint8_t* p = vorni_keyboard_stack; p < vorni_keyboard_stack_top; ++p) *p = paint;
+    for (const Case& c : cases) (void)run_case(c, entry, 0);
+    const uint8_t* p = vorni_keyboard_stack;
+    while (p < vorni_keyboard_stack_top && *p == paint) ++p;
+    return static_cast<uint16_t>(vorni_keyboard_stack_top - p);
 }
 
 class Text {
@@ -118,19 +152,10 @@ extern "C" [[noreturn]] void __wrap__ZN5vorni12program_mainEv() {
     const FarPointer old_trap = dos_get_vector(0x01);
     dos_set_vector(0x01, own(keycost_trap));
     const FarPointer entry = own_keyboard_handler(KeyboardHook::intercept, own(keycost_return));
-    const uint8_t old_17 = dos::far_byte(bios_data, shift_flags);
-    const uint8_t old_96 = dos::far_byte(bios_data, keyboard_flags_3);
     // The call and its return alone: a target that returns at once.
     const uint32_t frame = steps_of(own(keycost_return), 0x4F00);
     for (const Case& c : cases) {
-        asm volatile("cli" ::: "memory");
-        dos::set_far_byte(bios_data, shift_flags, c.shift_flags);
-        dos::set_far_byte(bios_data, keyboard_flags_3,
-                          uint8_t((old_96 & ~(bios_mark_e1 | bios_mark_e0)) | c.prefix_marks));
-        const uint32_t steps = steps_of(entry, uint16_t(0x4F00 | c.byte));
-        dos::set_far_byte(bios_data, shift_flags, old_17);
-        dos::set_far_byte(bios_data, keyboard_flags_3, old_96);
-        asm volatile("sti" ::: "memory");
+        const uint32_t steps = run_case(c, entry, trap_flag);
         text.put(c.name);
         text.put(" ");
         text.hex(c.byte, 2);
@@ -139,6 +164,11 @@ extern "C" [[noreturn]] void __wrap__ZN5vorni12program_mainEv() {
         text.put("\r\n");
     }
     dos_set_vector(0x01, old_trap);
+    text.put("keyboard-stack ");
+    text.hex(keyboard_stack_depth(entry), 4);
+    text.put(" ");
+    text.hex(uint16_t(vorni_keyboard_stack_top - vorni_keyboard_stack), 4);
+    text.put("\r\n");
     text.write_to("\\KEYCOST.TXT");
     dos_end_process(0);
 }

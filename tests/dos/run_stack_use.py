@@ -5,10 +5,12 @@ freedos). STACKUSE.EXE (stack_use.cpp: the product with its stack painted
 and its deepest use written to D:\\STACKUSE.TXT when the process ends or
 hands off) plays each scenario in place of VORNI040.EXE. Fails when a run
 leaves no record, or when the deepest use over all runs comes within
-MARGIN_BYTES of the stack's size (link.ld's VORNI_STACK_BYTES).
+MARGIN_BYTES of the stack's size (link.ld's VORNI_STACK_BYTES); and the same
+for the keyboard watch's own stack, measured by KEYCOST.EXE, against
+KEYBOARD_MARGIN_BYTES.
 
 Usage: run_stack_use.py ENGINE DOS_BUILD_DIR [--jobs N] [--keep DIR]
-Prints each scenario's depth and the high-water mark. Exit status 0 when the
+Prints each scenario's depth, the high-water mark and the keyboard stack's. Exit status 0 when the
 margin holds, 1 when it does not or a run left no record, 77 when the engine
 cannot run here."""
 
@@ -17,6 +19,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+from types import SimpleNamespace
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
@@ -38,6 +41,14 @@ TIMEOUT_S = 120
 # another BIOS and of resident programs (a mouse driver, a disk cache) that
 # run on the program's stack when a timer or disk interrupt comes in.
 MARGIN_BYTES = 512
+# The keyboard watch's handler runs on a stack of its own with interrupts
+# off, so only its own code uses it: KEYCOST.EXE (key_cost.cpp) measures the
+# deepest use over every kind of byte it judges, and this margin covers what
+# another build's frames may add.
+KEYBOARD_MARGIN_BYTES = 64
+# KEYCOST.EXE does not end on DOSBox-X (its run times out there); the
+# handler's use does not depend on the engine.
+KEYBOARD_ENGINES = ("dosbox", "freedos")
 
 
 def depth_record(drive_d: Path) -> tuple[int, int] | None:
@@ -47,6 +58,28 @@ def depth_record(drive_d: Path) -> tuple[int, int] | None:
         return int(depth, 16), int(size, 16)
     except (OSError, ValueError):
         return None
+
+
+def keyboard_stack_record(engine_name: str, build: Path, work: Path) -> tuple[int, int] | None:
+    """(deepest use, size) of the keyboard watch's stack from KEYCOST.EXE, or None."""
+    engine = ENGINES[engine_name](build / "KEYCOST.EXE")
+    drive_c, drive_d = work / "c", work / "d"
+    drive_c.mkdir(parents=True)
+    drive_d.mkdir()
+    (drive_c / "KEYCOST.EXE").write_bytes((build / "KEYCOST.EXE").read_bytes())
+    (drive_d / "RUN.BAT").write_bytes(b"@echo off\r\nC:\r\nC:\\KEYCOST.EXE\r\n")
+    setup = SimpleNamespace(env={}, dos_version=None, read_only=[])
+    problem, _ = engine.play_drives(setup, drive_c, drive_d, work, TIMEOUT_S)
+    if problem:
+        return None
+    try:
+        for line in (drive_c / "KEYCOST.TXT").read_text().splitlines():
+            name, depth, size = line.split()
+            if name == "keyboard-stack":
+                return int(depth, 16), int(size, 16)
+    except (OSError, ValueError):
+        pass
+    return None
 
 
 def main() -> int:
@@ -83,16 +116,40 @@ def main() -> int:
     if depths:
         deepest = max(depths, key=depths.get)
         high_water = depths[deepest]
-        print(f"high-water mark {high_water} bytes ({deepest}) of a {size}-byte stack,"
-              f" {size - high_water} bytes spare; the margin is {MARGIN_BYTES} bytes")
+        print(
+            f"high-water mark {high_water} bytes ({deepest}) of a {size}-byte stack,"
+            f" {size - high_water} bytes spare; the margin is {MARGIN_BYTES} bytes"
+        )
         if high_water + MARGIN_BYTES > size:
-            failures.append(f"the deepest use, {high_water} bytes in {deepest}, comes within"
-                            f" {MARGIN_BYTES} bytes of the {size}-byte stack")
+            failures.append(
+                f"the deepest use, {high_water} bytes in {deepest}, comes within"
+                f" {MARGIN_BYTES} bytes of the {size}-byte stack"
+            )
     else:
         failures.append("no scenario left a record")
+    if options.engine in KEYBOARD_ENGINES:
+        failures += keyboard_stack_failures(options.engine, options.build)
     for failure in failures:
         print(f"FAIL {failure}")
     return 1 if failures else 0
+
+
+def keyboard_stack_failures(engine_name: str, build: Path) -> list[str]:
+    with tempfile.TemporaryDirectory(prefix="vorni-keyboard-stack-") as scratch:
+        keyboard = keyboard_stack_record(engine_name, build, Path(scratch))
+    if keyboard is None:
+        return ["KEYCOST.EXE left no keyboard-stack line"]
+    depth, size = keyboard
+    print(
+        f"keyboard watch: deepest use {depth} bytes of a {size}-byte stack;"
+        f" the margin is {KEYBOARD_MARGIN_BYTES} bytes"
+    )
+    if depth + KEYBOARD_MARGIN_BYTES > size:
+        return [
+            f"the keyboard watch's deepest use, {depth} bytes, comes within"
+            f" {KEYBOARD_MARGIN_BYTES} bytes of its {size}-byte stack"
+        ]
+    return []
 
 
 if __name__ == "__main__":

@@ -11,8 +11,6 @@
 namespace vorni {
 
 namespace {
-constexpr char module_name[] = "VORNI040";
-
 struct FailureState {
     CodePlace where;
     bool under_way;
@@ -33,12 +31,7 @@ void write_report(Message message, CodePlace where) {
     write_console_line_end();
     write_console(message_text(message));
     if (!is_memory_chain_message(message)) {
-        write_console(" in ");
-        write_console("line ");
-        write_console("No line number in ");
-        write_console("module ");
-        write_console(module_name);
-        write_console(" at address ");
+        write_console(" in line No line number in module VORNI040 at address ");
         write_hex4(where.file_id);
         write_console(":");
         write_hex4(where.line);

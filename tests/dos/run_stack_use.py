@@ -19,7 +19,6 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
-from types import SimpleNamespace
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "scenarios" / "runner"))
@@ -29,6 +28,8 @@ import engine_dosboxx  # noqa: E402
 import engine_freedos  # noqa: E402
 import run as runner  # noqa: E402
 import scenario as scenarios  # noqa: E402
+from real_program import batch_file  # noqa: E402
+from scenario import Setup  # noqa: E402
 
 ENGINES = {
     "dosbox": engine_dosbox.DosboxEngine,
@@ -67,10 +68,8 @@ def keyboard_stack_record(engine_name: str, build: Path, work: Path) -> tuple[in
     drive_c.mkdir(parents=True)
     drive_d.mkdir()
     (drive_c / "KEYCOST.EXE").write_bytes((build / "KEYCOST.EXE").read_bytes())
-    (drive_d / "RUN.BAT").write_bytes(b"@echo off\r\nC:\r\nC:\\KEYCOST.EXE\r\n")
-    setup = SimpleNamespace(env={}, dos_version=None, read_only=[])
-    problem, _ = engine.play_drives(setup, drive_c, drive_d, work, TIMEOUT_S)
-    if problem:
+    (drive_d / "RUN.BAT").write_bytes(batch_file(["@echo off", "C:", "C:\\KEYCOST.EXE"]))
+    if engine.play_drives(Setup(), drive_c, drive_d, work, TIMEOUT_S).problem:
         return None
     try:
         for line in (drive_c / "KEYCOST.TXT").read_text().splitlines():

@@ -223,12 +223,11 @@ struct EnvironmentPlan {
     bool in_place;
 };
 
-EnvironmentPlan plan_environment(uint16_t psp, const MainProgram& program, DosVersion version) {
+EnvironmentPlan plan_environment(uint16_t psp, uint16_t name_size, DosVersion version) {
     EnvironmentPlan plan{};
     plan.old_segment = far_word(psp, psp_environment);
     plan.strings_bytes = environment_strings_bytes(plan.old_segment);
-    const uint16_t name_part =
-        version.major >= 3 ? static_cast<uint16_t>(2 + name_bytes(program.full_name)) : 0;
+    const uint16_t name_part = version.major >= 3 ? static_cast<uint16_t>(2 + name_size) : 0;
     const uint32_t bytes = uint32_t(plan.strings_bytes) + name_part;
     plan.paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
     const MemoryBlock old = block_at(static_cast<uint16_t>(plan.old_segment - 1));
@@ -264,12 +263,12 @@ uint16_t separate_environment(uint16_t psp, const EnvironmentPlan& plan) {
 
 // Fills the new environment (the program's name, from DOS 3 on) and points
 // the process header at it.
-uint16_t new_environment(uint16_t psp, const MainProgram& program, DosVersion version,
-                         const EnvironmentPlan& plan) {
+uint16_t new_environment(uint16_t psp, const MainProgram& program, uint16_t name_size,
+                         DosVersion version, const EnvironmentPlan& plan) {
     const uint16_t environment = plan.in_place ? plan.old_segment : separate_environment(psp, plan);
     if (version.major >= 3)
         dos::copy_to_far(environment, static_cast<uint16_t>(plan.strings_bytes + 2),
-                         program.full_name, name_bytes(program.full_name));
+                         program.full_name, name_size);
     return environment;
 }
 
@@ -371,13 +370,14 @@ void replace_program(const MainProgram& program) {
     const uint16_t psp = own_segment();
     const DosVersion version = dos_version();
     check_memory_chain();
-    const EnvironmentPlan plan = plan_environment(psp, program, version);
+    const uint16_t name_size = name_bytes(program.full_name);
+    const EnvironmentPlan plan = plan_environment(psp, name_size, version);
     uint32_t usable = usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version);
     const uint32_t environment_cost = plan.in_place ? 0 : uint32_t(plan.paragraphs) + 1;
     if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         end_process(exit_does_not_fit);
 
-    uint16_t environment = new_environment(psp, program, version, plan);
+    uint16_t environment = new_environment(psp, program, name_size, version, plan);
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
     free_other_blocks(psp, environment);
 
@@ -392,7 +392,7 @@ void replace_program(const MainProgram& program) {
     dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes);
     dos::copy_to_far(loader_segment, code_bytes, &data, sizeof data);
     dos::copy_to_far(loader_segment, static_cast<uint16_t>(code_bytes + sizeof data),
-                     program.full_name, name_bytes(program.full_name));
+                     program.full_name, name_size);
     // The process header's top of memory follows the grown block, as DOS
     // sets it for a program it starts.
     set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));

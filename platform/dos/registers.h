@@ -9,11 +9,15 @@
 
 extern "C" {
 // The stubs: INT 10h, 15h, 21h and 2Ah with the registers as they are. The
-// one of INT 21h then makes the critical-error check (check_critical_error).
+// ones of INT 21h then make the critical-error check (check_critical_error).
+// Those without _index keep ESI and EDI; those with it pass SI and DI in
+// and out.
 void vorni_int10();
 void vorni_int15();
 void vorni_int21();
 void vorni_int2a();
+void vorni_int10_index();
+void vorni_int21_index();
 // ES as the last service through a stub left it (INT 21h AH=35h, 52h).
 extern volatile uint16_t vorni_service_es;
 }
@@ -53,18 +57,18 @@ inline uint8_t high_byte(uint16_t word) {
 }
 
 // The interrupt of `stub` with the registers of `r`, DS = ES = the program's
-// segment; writes them back into `r` and returns the carry flag. SI and DI
-// come back as the service left them, which is all the compiler is told.
+// segment; writes them back into `r` and returns the carry flag.
 template <void (&stub)()>
 inline bool call(Registers& r) {
     bool carry;
     asm volatile("calll %P[stub]"
                  : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  : [stub] "i"(&stub)
-                 : "esi", "edi", "memory");
+                 : "memory");
     return carry;
 }
 
+// The same with SI and DI, through a stub with _index.
 template <void (&stub)()>
 inline bool call(IndexRegisters& r) {
     bool carry;
@@ -81,21 +85,21 @@ inline bool call(IndexRegisters& r) {
 template <void (&stub)()>
 inline bool call(Registers& r, uint16_t ds, uint16_t es) {
     bool carry;
-    // SI and DI carry the segments in; the service may change them.
     asm volatile("movw %w[ds], %%ds\n\t"
                  "movw %w[es], %%es\n\t"
                  "calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx),
-                   "+d"(r.dx), [ds] "+S"(ds), [es] "+D"(es)
-                 : [stub] "i"(&stub)
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : [stub] "i"(&stub), [ds] "r"(ds), [es] "r"(es)
                  : "memory");
     return carry;
 }
 
 // INT 21h through its stub: the call and the critical-error check.
-template <class R>
-inline bool call_dos(R& r) {
+inline bool call_dos(Registers& r) {
     return call<vorni_int21>(r);
+}
+inline bool call_dos(IndexRegisters& r) {
+    return call<vorni_int21_index>(r);
 }
 inline bool call_dos(Registers& r, uint16_t ds, uint16_t es) {
     return call<vorni_int21>(r, ds, es);

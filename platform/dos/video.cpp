@@ -49,7 +49,7 @@ CursorPlace bios_cursor(uint8_t page) {
 VideoStateInfo bios_video_state() {
     uint8_t buffer[64] = {};
     dos::IndexRegisters r{{0x1B00}, 0, dos::offset_of(buffer)};
-    dos::call<vorni_int10>(r);
+    dos::call<vorni_int10_index>(r);
     VideoStateInfo info;
     info.answered = low_byte(r.ax) == 0x1B;
     if (!info.answered) return info;

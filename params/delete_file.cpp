@@ -25,7 +25,8 @@ FoundName found_name(const DosName& pattern, const FindData& found) {
     return name;
 }
 
-void delete_now(Text name) {
+// A call of its own: its names are off the stack while files are read.
+[[gnu::noinline]] void delete_now(Text name) {
     StringScope scope;
     DosName pattern = dos_name(full_file_name(name, true));
     FindData found{};

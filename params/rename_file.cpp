@@ -19,7 +19,8 @@ Message rename_failure(DosError error) {
     }
 }
 
-void rename_now(Text old_name, Text new_name) {
+// A call of its own: its names are off the stack while files are read.
+[[gnu::noinline]] void rename_now(Text old_name, Text new_name) {
     StringScope scope;
     DosName from = dos_name(full_file_name(old_name, false));
     DosName to = dos_name(full_file_name(new_name, false));

@@ -1,6 +1,7 @@
 // STACKUSE.EXE: VORNI040.EXE with its stack measured. Before the program
 // runs, the stack below the entry frame is painted with a pattern and INT 21h
-// is hooked. When the process ends (AH=4Ch) or the hand-off has DOS load the
+// is hooked. When the process ends (AH=4Ch from its own code, not from a
+// command interpreter it runs) or the hand-off has DOS load the
 // main program over it (AX=4B03h), the hook puts DOS's vector back, measures
 // the depth down to the lowest byte no longer holding the pattern (the
 // deepest point the program, and every interrupt handler that ran on its
@@ -36,11 +37,21 @@ asm(".section .bss.vorni_stack_use_stack,\"aw\",@nobits\n"
     ".text\n"
     ".code16\n"
     "vorni_stack_use_hook:\n"
-    "    cmpb $0x4C, %ah\n"
-    "    je 1f\n"
     "    cmpw $0x4B03, %ax\n"
     "    je 1f\n"
-    "    ljmpw *%cs:vorni_stack_use_dos\n"
+    "    cmpb $0x4C, %ah\n"
+    "    jne 2f\n"
+    // Only the program's own end: a command interpreter that it runs ends
+    // through this hook too, and the program goes on after it.
+    "    pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    pushw %ax\n"
+    "    movw %cs, %ax\n"
+    "    cmpw %ax, 4(%bp)\n"
+    "    popw %ax\n"
+    "    popw %bp\n"
+    "    je 1f\n"
+    "2:  ljmpw *%cs:vorni_stack_use_dos\n"
     "1:  pushfw\n"
     "    movw %ss, %cs:vorni_stack_use_saved_ss\n"
     "    movl %esp, %cs:vorni_stack_use_saved_esp\n"

@@ -121,10 +121,15 @@ Text full_file_name(Text name, bool wildcards_allowed) {
     return out.finish();
 }
 
-DosName dos_name(Text full_name) {
-    DosName name{};
+void set_dos_name(DosName& name, Text full_name) {
+    name = DosName{};
     uint16_t n = full_name.size() < max_full_name_chars ? full_name.size() : max_full_name_chars;
     copy_bytes(name.bytes, full_name.data(), n);
+}
+
+DosName dos_name(Text full_name) {
+    DosName name;
+    set_dos_name(name, full_name);
     return name;
 }
 

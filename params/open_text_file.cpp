@@ -108,11 +108,11 @@ void position_for_append(TextFile& file) {
 
 void open_now(TextFile& file, Text name, TextFileMode mode) {
     StringScope scope;
-    DosName full_name = dos_name(full_file_name(name, false));
-    if (text_file_is_open(full_name.bytes, mode == TextFileMode::read))
+    // Straight into the file, which is in the open files list only once open.
+    set_dos_name(file.full_name, full_file_name(name, false));
+    if (text_file_is_open(file.full_name.bytes, mode == TextFileMode::read))
         failure_stop(Message::file_already_open);
-    file.handle = open_by_outcome(full_name.bytes, mode);
-    file.full_name = full_name;
+    file.handle = open_by_outcome(file.full_name.bytes, mode);
     file.mode = mode;
     file.open = true;
     file.readable = true;

@@ -6,7 +6,8 @@
 namespace vorni {
 
 bool is_plain_file(Text name) {
-    const DosName dos = dos_name(name);
+    DosName dos;
+    set_dos_name(dos, name);
     FindData found{};
     // A search for normal files never finds a directory; it finds a device
     // by its name in any directory, with the device's attribute.

@@ -28,7 +28,8 @@ FoundName found_name(const DosName& pattern, const FindData& found) {
 // A call of its own: its names are off the stack while files are read.
 [[gnu::noinline]] void delete_now(Text name) {
     StringScope scope;
-    DosName pattern = dos_name(full_file_name(name, true));
+    DosName pattern;
+    set_dos_name(pattern, full_file_name(name, true));
     FindData found{};
     // Attribute 0: normal and read-only files only.
     if (!dos_find_first(pattern.bytes, 0, found).ok()) failure_stop(Message::file_not_found);

@@ -127,10 +127,4 @@ void set_dos_name(DosName& name, Text full_name) {
     copy_bytes(name.bytes, full_name.data(), n);
 }
 
-DosName dos_name(Text full_name) {
-    DosName name;
-    set_dos_name(name, full_name);
-    return name;
-}
-
 } // namespace vorni

@@ -26,8 +26,7 @@ struct DosName {
 // allowed, or a result of more than 129 characters.
 Text full_file_name(Text name, bool wildcards_allowed);
 
-// The ASCIIZ copy of a name that full_file_name gave, into `name` or as a value.
+// Sets `name` to the ASCIIZ copy of a name that full_file_name gave.
 void set_dos_name(DosName& name, Text full_name);
-DosName dos_name(Text full_name);
 
 } // namespace vorni

@@ -22,8 +22,10 @@ Message rename_failure(DosError error) {
 // A call of its own: its names are off the stack while files are read.
 [[gnu::noinline]] void rename_now(Text old_name, Text new_name) {
     StringScope scope;
-    DosName from = dos_name(full_file_name(old_name, false));
-    DosName to = dos_name(full_file_name(new_name, false));
+    DosName from;
+    DosName to;
+    set_dos_name(from, full_file_name(old_name, false));
+    set_dos_name(to, full_file_name(new_name, false));
     if (text_file_is_open(from.bytes) || text_file_is_open(to.bytes))
         failure_stop(Message::file_already_open);
     DosStatus renamed = dos_rename(from.bytes, to.bytes);

@@ -12,9 +12,11 @@ Text parameter_file(Text dat_dir) {
 Text parameter_copy(Text tmp_dir) {
     return join(tmp_dir, text(parameter_copy_name));
 }
-} // namespace
 
-void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
+// The records of the parameter file into the copy, each with `key` given
+// `value`. A call of its own, so that the two files are off the stack again
+// for the delete and the rename.
+[[gnu::noinline]] void copy_records(Text dat_dir, Text tmp_dir, Text key, Text value) {
     TextFile source;
     TextFile copy;
     {
@@ -35,7 +37,11 @@ void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
     }
     close_text_file(copy);
     close_text_file(source);
+}
+} // namespace
 
+void set_parameter(Text dat_dir, Text tmp_dir, Text key, Text value) {
+    copy_records(dat_dir, tmp_dir, key, value);
     StringScope name_scope;
     const Text file = parameter_file(dat_dir);
     delete_file(file);

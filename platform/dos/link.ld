@@ -8,9 +8,10 @@ OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 /* The deepest use over every scenario on DOSBox, DOSBox-X and FreeDOS was
- * 2,402 bytes (FreeDOS, a full disk in set_parameter), plus the 512-byte
- * margin that tests/dos/run_stack_use.py holds it to, rounded up. */
-VORNI_STACK_BYTES = 2944;
+ * 1,830 bytes (FreeDOS, a parameter file ending in an empty line, which
+ * stops the run inside the record copy), plus the 512-byte margin that
+ * tests/dos/run_stack_use.py holds it to, rounded up. */
+VORNI_STACK_BYTES = 2352;
 
 SECTIONS
 {

@@ -5,6 +5,7 @@
 
 namespace vorni {
 
+using dos::ax_of;
 using dos::call_dos;
 using dos::high_byte;
 using dos::low_byte;
@@ -23,16 +24,8 @@ DosResult<T> result_of(bool carry, const Registers& r, T value) {
     return {value};
 }
 
-// INT 21h with AX, BX, CX and DX: the AX it gives back, or its error. The
-// calls that need no more share it.
-[[gnu::noinline]] DosResult<uint16_t> ax_of(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    Registers r{ax, bx, cx, dx};
-    const bool carry = call_dos(r);
-    return result_of<uint16_t>(carry, r, r.ax);
-}
-
-DosStatus status_after(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    return {ax_of(ax, bx, cx, dx).error};
+DosStatus status_after(uint16_t ax, uint16_t dx, uint16_t cx = 0, uint16_t bx = 0) {
+    return {ax_of(ax, dx, cx, bx).error};
 }
 
 DosStatus status_after(dos::IndexRegisters r) {
@@ -46,8 +39,7 @@ DosStatus status_after(dos::IndexRegisters r) {
 constexpr uint16_t default_transfer_area = 0x80;
 
 void set_transfer_area(uint16_t offset) {
-    Registers r{0x1A00, 0, 0, offset};
-    call_dos(r);
+    (void)ax_of(0x1A00, offset);
 }
 
 DosStatus search(Registers r, FindData& data) {
@@ -59,23 +51,23 @@ DosStatus search(Registers r, FindData& data) {
 } // namespace
 
 DosResult<FileHandle> dos_open(const char* name, FileAccess access) {
-    return ax_of(uint16_t(0x3D00 | uint8_t(access)), 0, 0, offset_of(name));
+    return ax_of(uint16_t(0x3D00 | uint8_t(access)), offset_of(name));
 }
 
 DosResult<FileHandle> dos_create(const char* name, uint16_t attributes) {
-    return ax_of(0x3C00, 0, attributes, offset_of(name));
+    return ax_of(0x3C00, offset_of(name), attributes);
 }
 
 DosStatus dos_close(FileHandle handle) {
-    return status_after(0x3E00, handle, 0, 0);
+    return status_after(0x3E00, 0, 0, handle);
 }
 
 DosResult<uint16_t> dos_read(FileHandle handle, void* buffer, uint16_t count) {
-    return ax_of(0x3F00, handle, count, offset_of(buffer));
+    return ax_of(0x3F00, offset_of(buffer), count, handle);
 }
 
 DosResult<uint16_t> dos_write(FileHandle handle, const void* buffer, uint16_t count) {
-    return ax_of(0x4000, handle, count, offset_of(buffer));
+    return ax_of(0x4000, offset_of(buffer), count, handle);
 }
 
 DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offset) {
@@ -86,7 +78,7 @@ DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offse
 }
 
 DosStatus dos_delete(const char* name) {
-    return status_after(0x4100, 0, 0, offset_of(name));
+    return status_after(0x4100, offset_of(name));
 }
 
 DosStatus dos_rename(const char* old_name, const char* new_name) {
@@ -108,7 +100,7 @@ DosResult<uint16_t> dos_device_info(FileHandle handle) {
 }
 
 DosStatus dos_set_device_info(FileHandle handle, uint16_t info) {
-    return status_after(0x4401, handle, 0, low_byte(info));
+    return status_after(0x4401, low_byte(info), 0, handle);
 }
 
 ExtendedError dos_extended_error() {
@@ -118,15 +110,11 @@ ExtendedError dos_extended_error() {
 }
 
 uint8_t dos_current_drive() {
-    Registers r{0x1900};
-    call_dos(r);
-    return low_byte(r.ax);
+    return low_byte(ax_of(0x1900).value);
 }
 
 bool dos_drive_exists(uint8_t drive_number) {
-    Registers r{0x3600, 0, 0, drive_number};
-    call_dos(r);
-    return r.ax != 0xFFFF;
+    return ax_of(0x3600, drive_number).value != 0xFFFF;
 }
 
 DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
@@ -134,8 +122,7 @@ DosStatus dos_current_directory(uint8_t drive_number, char (&path)[64]) {
 }
 
 void dos_disk_reset() {
-    Registers r{0x0D00};
-    call_dos(r);
+    (void)ax_of(0x0D00);
 }
 
 } // namespace vorni

@@ -158,8 +158,7 @@ bool is_arena_header(MemoryBlock block) {
 }
 
 void write_dollar_text(const char* text) {
-    Registers r{0x0900, 0, 0, dos::offset_of(text)};
-    call_dos(r);
+    (void)dos::ax_of(0x0900, dos::offset_of(text));
 }
 
 [[noreturn]] void not_enough_memory() {
@@ -273,8 +272,7 @@ uint16_t new_environment(uint16_t psp, const MainProgram& program, uint16_t name
 }
 
 void set_handle_count() {
-    Registers r{0x6700, handle_table_entries};
-    call_dos(r);
+    (void)dos::ax_of(0x6700, 0, 0, handle_table_entries);
 }
 
 // Frees every block of the process but its own and the new environment,

@@ -11,9 +11,8 @@ using dos::low_byte;
 using dos::Registers;
 
 DosVersion dos_version() {
-    Registers r{0x3000};
-    call_dos(r);
-    return DosVersion{low_byte(r.ax), high_byte(r.ax)};
+    const uint16_t ax = dos::ax_of(0x3000).value;
+    return DosVersion{low_byte(ax), high_byte(ax)};
 }
 
 bool dos_ctrl_break_checking() {
@@ -23,13 +22,11 @@ bool dos_ctrl_break_checking() {
 }
 
 void dos_set_ctrl_break_checking(bool on) {
-    Registers r{0x3301, 0, 0, uint16_t(on ? 1 : 0)};
-    call_dos(r);
+    (void)dos::ax_of(0x3301, on ? 1 : 0);
 }
 
 void dos_end_process(uint8_t exit_code) {
-    Registers r{uint16_t(0x4C00 | exit_code)};
-    call_dos(r);
+    (void)dos::ax_of(uint16_t(0x4C00 | exit_code));
     // DOS 1 has no function 4Ch and returns: INT 20h ends the process there
     // (CS is the PSP).
     asm volatile("int $0x20");

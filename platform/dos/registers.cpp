@@ -13,6 +13,16 @@ extern "C" {
 volatile uint16_t vorni_service_es = 0;
 }
 
+namespace vorni::dos {
+
+DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx) {
+    Registers r{ax, bx, cx, dx};
+    if (call_dos(r)) return {0, DosError(r.ax)};
+    return {r.ax};
+}
+
+} // namespace vorni::dos
+
 asm(".text\n"
     ".code16\n"
     // The entries that keep ESI and EDI around the stub of theirs.

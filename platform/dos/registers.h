@@ -7,6 +7,8 @@
 // and ES, which some services destroy (INT 21h AH=59h).
 #include <cstdint>
 
+#include "platform/dos_error.h"
+
 extern "C" {
 // The stubs: INT 10h, 15h, 21h and 2Ah with the registers as they are. The
 // ones of INT 21h then make the critical-error check (check_critical_error).
@@ -104,6 +106,11 @@ inline bool call_dos(IndexRegisters& r) {
 inline bool call_dos(Registers& r, uint16_t ds, uint16_t es) {
     return call<vorni_int21>(r, ds, es);
 }
+
+// INT 21h with AX, DX, CX and BX (the order in which the compiler passes
+// arguments), the other registers as the stub keeps them: AX as it comes
+// back, or DOS's error on carry. Shared by the wrappers that need no more.
+DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0);
 
 // The check after every INT 21h: when DOS called the program's INT 24h
 // handler during the call, the handler has left DOS's call and marked the

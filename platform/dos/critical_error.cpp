@@ -59,8 +59,7 @@ extern "C" [[noreturn]] void vorni_leave_critical_error() {
     const vorni::CriticalError error{
         vorni_critical_code, (vorni_critical_device_attributes & device_attribute_character) != 0};
     vorni_critical_pending = 0;
-    vorni::dos::Registers steady{0x1900};
-    vorni::dos::call_dos(steady);
+    (void)vorni::dos::ax_of(0x1900);
     vorni::on_critical_error(error);
 }
 

@@ -22,14 +22,16 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 # loads; hoisting loop invariants, branches turned into arithmetic (phiopt),
 # the dominator pass's jump threading, caller-saved registers around calls,
 # shrink-wrapping, canonical loop counters and the default tuning each gave
-# larger code here (-mtune only chooses among i386 instructions). The compiler
-# counts sizes as for 32-bit code, where a 16-bit operation takes a prefix;
-# here the 32-bit one does: treating partial-register writes as stalls keeps
-# more byte and word operations as they are, and bit tests as shifts and masks
-# came out smaller.
+# larger code here (-mtune only chooses among i386 instructions); the
+# interprocedural points-to analysis and a lower bar for inlining functions
+# not declared inline made it smaller. The compiler counts sizes as for
+# 32-bit code, where a 16-bit operation takes a prefix; here the 32-bit one
+# does: treating partial-register writes as stalls keeps more byte and word
+# operations as they are, and bit tests as shifts and masks came out smaller.
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -flto -flto-partition=one -malign-data=abi \
 -fno-move-loop-invariants -fno-ssa-phiopt -fno-tree-dominator-opts -fno-caller-saves \
--fno-shrink-wrap -fno-tree-loop-ivcanon -mtune=lakemont \
+-fno-shrink-wrap -fno-tree-loop-ivcanon -fipa-pta --param=max-inline-insns-auto=4 \
+-mtune=lakemont \
 -mtune-ctrl=partial_reg_stall,^use_bt" CACHE STRING "")
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> -no-pie -Wl,--build-id=none <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

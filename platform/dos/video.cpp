@@ -13,10 +13,11 @@ namespace {
 constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t equipment_offset = 0x0010;
 
-// One INT 10h with the registers a video service reads; all of them back.
+// One INT 10h with the registers a video service reads (in the compiler's
+// argument order); all of them back.
 // Shared by every wrapper, so each one is a call with its numbers.
-[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                       uint16_t dx = 0) {
+[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0,
+                                       uint16_t bx = 0) {
     dos::Registers r{ax, bx, cx, dx};
     dos::call<vorni_int10>(r);
     return r;
@@ -42,7 +43,7 @@ uint8_t bios_last_text_row() {
 }
 
 CursorPlace bios_cursor(uint8_t page) {
-    const dos::Registers r = video(0x0300, word(page, 0));
+    const dos::Registers r = video(0x0300, 0, 0, word(page, 0));
     return CursorPlace{high_byte(r.dx), low_byte(r.dx), high_byte(r.cx), low_byte(r.cx)};
 }
 
@@ -71,7 +72,7 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end) {
 }
 
 void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-    video(0x0200, word(page, 0), 0, word(row, column));
+    video(0x0200, word(row, column), 0, word(page, 0));
 }
 
 void bios_select_page(uint8_t page) {
@@ -80,33 +81,33 @@ void bios_select_page(uint8_t page) {
 
 void bios_scroll_up(uint8_t lines, uint8_t fill, uint8_t top_row, uint8_t left_column,
                     uint8_t bottom_row, uint8_t right_column) {
-    video(uint16_t(0x0600 | lines), word(fill, 0), word(top_row, left_column),
-          word(bottom_row, right_column));
+    video(uint16_t(0x0600 | lines), word(bottom_row, right_column), word(top_row, left_column),
+          word(fill, 0));
 }
 
 void bios_write_character(uint8_t byte, uint8_t colour, uint8_t page, uint16_t count) {
-    video(uint16_t(0x0900 | byte), word(page, colour), count);
+    video(uint16_t(0x0900 | byte), 0, count, word(page, colour));
 }
 
 // ES:DX: the program's own segment holds the table.
 void bios_set_palette_registers(const uint8_t (&registers)[17]) {
-    video(0x1002, 0, 0, dos::offset_of(registers));
+    video(0x1002, dos::offset_of(registers));
 }
 
 void bios_set_dac_register(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    video(0x1010, index, word(green, blue), word(red, 0));
+    video(0x1010, word(red, 0), word(green, blue), index);
 }
 
 void bios_set_dac_block(uint8_t first, uint16_t count, const uint8_t* triples) {
-    video(0x1012, first, count, dos::offset_of(triples));
+    video(0x1012, dos::offset_of(triples), count, first);
 }
 
 void bios_select_scan_lines(uint8_t code) {
-    video(uint16_t(0x1200 | code), 0x30);
+    video(uint16_t(0x1200 | code), 0, 0, 0x30);
 }
 
 void bios_set_gray_scale_summing(bool on) {
-    video(on ? 0x1200 : 0x1201, 0x33);
+    video(on ? 0x1200 : 0x1201, 0, 0, 0x33);
 }
 
 void bios_load_8x8_font() {

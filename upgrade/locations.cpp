@@ -6,25 +6,21 @@
 
 namespace vorni {
 
-namespace {
-struct DirectoryString {
-    Text Locations::*text;
-    const char* suffix;
-};
-} // namespace
-
 Locations read_locations() {
     Locations where;
     where.base_path = read_first_field(text(release::location_file));
 
-    static constexpr DirectoryString strings[] = {
-        {&Locations::dat_dir, "_dat\\"}, {&Locations::bak_dir, "_bak\\"},
-        {&Locations::tmp_dir, "_tmp\\"}, {&Locations::txt_dir, "_txt\\"},
-        {&Locations::dwg_dir, "_dwg\\"}, {&Locations::vel_dir, "_vel\\"},
-        {&Locations::man_dir, "_man\\"}, {&Locations::bat_dir, "_bat\\"},
+    // Each directory string and its suffix, side by side.
+    static constexpr Text Locations::*directories[] = {
+        &Locations::dat_dir, &Locations::bak_dir, &Locations::tmp_dir, &Locations::txt_dir,
+        &Locations::dwg_dir, &Locations::vel_dir, &Locations::man_dir, &Locations::bat_dir,
     };
-    for (const DirectoryString& s : strings)
-        act([&] { where.*s.text = join(where.base_path, text(s.suffix)); });
+    static constexpr char suffixes[][6] = {"_dat\\", "_bak\\", "_tmp\\", "_txt\\",
+                                           "_dwg\\", "_vel\\", "_man\\", "_bat\\"};
+    static_assert(sizeof suffixes / sizeof suffixes[0] ==
+                  sizeof directories / sizeof directories[0]);
+    for (uint8_t i = 0; i < sizeof suffixes / sizeof suffixes[0]; ++i)
+        act([&] { where.*directories[i] = join(where.base_path, text(suffixes[i])); });
     return where;
 }
 

@@ -20,7 +20,8 @@ VORNI_PROGRAM_STATE FailureState failure;
 void write_hex4(uint16_t value) {
     char digits[5];
     for (int i = 3; i >= 0; --i) {
-        digits[i] = "0123456789ABCDEF"[value & 0xF];
+        const uint8_t digit = value & 0xF;
+        digits[i] = char(digit < 10 ? '0' + digit : 'A' - 10 + digit);
         value >>= 4;
     }
     digits[4] = 0;

@@ -24,14 +24,10 @@ bool uses_ega_palette(uint8_t mode) {
 
 void load_ega_palette() {
     uint8_t triples[64][3];
-    for (uint8_t i = 0; i < 64; ++i) {
-        auto level = [i](uint8_t strong_bit, uint8_t weak_bit) {
-            return uint8_t(((i >> strong_bit) & 1) * 42 + ((i >> weak_bit) & 1) * 21);
-        };
-        triples[i][0] = level(2, 5);
-        triples[i][1] = level(1, 4);
-        triples[i][2] = level(0, 3);
-    }
+    // Red from bits 2 and 5, green from 1 and 4, blue from 0 and 3.
+    for (uint8_t i = 0; i < 64; ++i)
+        for (uint8_t c = 0; c < 3; ++c)
+            triples[i][c] = uint8_t(((i >> (2 - c)) & 1) * 42 + ((i >> (5 - c)) & 1) * 21);
     bios_set_palette_registers(ega_palette_registers);
     bios_set_dac_block(0, 64, &triples[0][0]);
 }

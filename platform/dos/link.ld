@@ -8,8 +8,8 @@ OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 /* The deepest use over every scenario on DOSBox, DOSBox-X and FreeDOS was
- * 1,830 bytes (FreeDOS, a parameter file ending in an empty line, which
- * stops the run inside the record copy), plus the 512-byte margin that
+ * 1,834 bytes (FreeDOS, a create in a full _TMP\ stopping the run inside
+ * the parameter rewrite), plus the 512-byte margin that
  * tests/dos/run_stack_use.py holds it to, rounded up. */
 VORNI_STACK_BYTES = 2352;
 

@@ -40,10 +40,12 @@ def start_xvfb():
     """Xvfb on a display number of its own choosing (-displayfd), which it
     writes once it takes connections: runs side by side never share one, and
     no client comes before the server is up. Returns the process and the
-    number."""
+    number. Without -noreset the server resets when its last client leaves
+    and refuses whoever connects meanwhile: DOSBox, whose SDL opens the
+    display twice at start-up, or an xdotool that looks for its window."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24"],
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "800x600x24"],
         pass_fds=(write_end,),
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
@@ -172,13 +174,14 @@ class Screen:
 
     def start_dosbox(self, conf):
         """DOSBox with the configuration, on this display; the process and its
-        window. A DOSBox that cannot open the display at once (it happens when
-        many X servers start side by side) ends before it has run anything,
-        and is started again."""
+        window. A DOSBox that cannot open the display ends before it has run
+        anything, and is started again. SDL is held to X11: left to choose, it
+        falls back to libcaca when the display does not answer, and that
+        DOSBox runs on with no window."""
         for _ in range(5):
             dosbox = subprocess.Popen(
                 ["dosbox", "-conf", str(conf)],
-                env=dict(self.env, SDL_AUDIODRIVER="dummy"),
+                env=dict(self.env, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11"),
                 stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL,
             )

@@ -85,6 +85,13 @@ LOCKS = {"Caps Lock": 0x40, "Num Lock": 0x20, "Scroll Lock": 0x10}
 HOLD_S = 0.3  # past KEYPROBE T's typematic delay of 250 ms: a repeat or two
 
 FADE_PASSES = 32
+SETTLE_PASSES = 2  # how far the fade may go on after the first picture before a key holds it
+
+
+def fade_passes(first, second):
+    """The passes of the fade between two pictures, by the red of their
+    background (6 bits, 2 a pass)."""
+    return abs((first[-1][0] >> 2) - (second[-1][0] >> 2)) // 2
 
 
 def poll(condition, seconds, what):
@@ -232,14 +239,21 @@ class KeyTable:
         return pixels
 
     def still(self):
-        """The picture when two taken a moment apart are the same and no
-        break report stands in row 1, else None."""
-        first = self.picture()
-        time.sleep(0.2)
-        second = self.picture()
-        background = second[-1]
-        row_1 = all(p == background for p in second[: 16 * WIDTH])
-        return second if first == second and row_1 else None
+        """The picture once two taken a moment apart are the same, if no break
+        report stands in row 1; None when the fade goes on more than
+        SETTLE_PASSES past the picture taken first. The run takes a key at
+        its next check, and on a loaded machine the first picture can come
+        before that: the hold shows a pass later."""
+        first = second = self.picture()
+        deadline = time.monotonic() + 10
+        while fade_passes(first, second) <= SETTLE_PASSES and time.monotonic() < deadline:
+            time.sleep(0.2)
+            previous, second = second, self.picture()
+            if second == previous:
+                background = second[-1]
+                row_1 = all(p == background for p in second[: 16 * WIDTH])
+                return second if row_1 else None
+        return None
 
     def room(self):
         """Passes of the fade still to come in the fade it is in."""
@@ -265,8 +279,9 @@ class KeyTable:
 
     def expect_going(self, what):
         first = self.picture()
-        time.sleep(0.15)
-        if self.picture() == first:
+        try:
+            poll(lambda: self.picture() != first, 3, "the run to go on")
+        except Failure:
             self.fail(f"{what}: the run does not go on")
 
     def make_room(self, passes):

@@ -158,7 +158,12 @@ class FreedosRun:
     takes keys through QMP as well (Qmp.keys), with its keyboard
     controller passing on one byte a millisecond, as a real keyboard's line
     does: a keyboard interrupt handler that reads port 60h and then passes the
-    interrupt on to the BIOS, which reads it again, gets the same byte."""
+    interrupt on to the BIOS, which reads it again, gets the same byte. qemu
+    counts that millisecond on its virtual clock, which without -icount is
+    the host's: a loaded host that took qemu off the CPU between the two
+    reads let the next byte in. With -icount shift=6 the clock counts guest
+    instructions, 64 ns each (align=on holds it back to the host's clock):
+    15,625 instructions a millisecond, and the watch runs 315 at most."""
 
     def __init__(self, exe, main_program, suite, with_printer, setup, probe=None):
         self.scratch = tempfile.TemporaryDirectory(prefix="vorni-freedos-keys-")
@@ -182,6 +187,7 @@ class FreedosRun:
         monitor = self.work / "monitor.sock"
         qmp = self.work / "qmp.sock"
         keyboard = ["-qmp", f"unix:{qmp},server,nowait", "-global", "i8042.kbd-throttle=on"]
+        keyboard += ["-icount", "shift=6,align=on"]
         command = self.engine.machine(
             self.setup,
             self.c,

@@ -163,7 +163,8 @@ class FreedosRun:
     the host's: a loaded host that took qemu off the CPU between the two
     reads let the next byte in. With -icount shift=6 the clock counts guest
     instructions, 64 ns each (align=on holds it back to the host's clock):
-    15,625 instructions a millisecond, and the watch runs 315 at most."""
+    15,625 instructions a millisecond, and the watch runs a few hundred for
+    a byte (make bench's keyboard row)."""
 
     def __init__(self, exe, main_program, suite, with_printer, setup, probe=None):
         self.scratch = tempfile.TemporaryDirectory(prefix="vorni-freedos-keys-")

@@ -34,7 +34,7 @@ for line in (c / "KEYCOST.TXT").read_text().splitlines():
     name, first, second = line.split()
     if name == "keyboard-stack":
         stack_depth, stack_size = int(first, 16), int(second, 16)
-    else:
+    elif name != "keyboard-stack-open":
         counts[name] = int(second, 16)
 most = max(counts, key=counts.get)
 room = 900

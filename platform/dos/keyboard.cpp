@@ -4,8 +4,10 @@
 // flags, switches to a small stack of the program's own (the keyboard
 // interrupt can come while DOS or the BIOS runs on theirs) with ESP's high
 // word zero, as the compiled code needs, and asks on_keyboard_byte whether
-// the byte goes on. No other interrupt comes in meanwhile: the handlers
-// never enable interrupts, so the one stack serves.
+// the byte goes on. No other interrupt comes in meanwhile: judge turns
+// interrupts off before it leaves the caller's stack (a BIOS may call the
+// intercept with them on, SeaBIOS does, and a timer hook would then run on
+// this small stack) and its popfw gives the caller's flag back.
 //
 // The keyboard intercept (INT 15h AH=4Fh) is called by the BIOS's keyboard
 // interrupt with the byte in AL and the carry set: a byte that goes on is
@@ -53,6 +55,7 @@ asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     ".code16\n"
     "vorni_keyboard_judge:\n" // AL = the byte; keeps every register and the flags
     "    pushfw\n"
+    "    cli\n"
     "    movw %ss, %cs:vorni_keyboard_saved_ss\n"
     "    movl %esp, %cs:vorni_keyboard_saved_esp\n"
     "    pushw %cs\n"

@@ -7,7 +7,10 @@
 // the frame of the call; then the same bytes again without the trap (whose
 // frames would land on the handler's stack), the handler's own stack painted
 // first, and a last line "keyboard-stack DEPTH SIZE": the deepest use of that
-// stack and its size in bytes. Linked with VORNI040.EXE's logic, with --wrap
+// stack and its size in bytes; then "keyboard-stack-open OPEN STEPS": the
+// bytes once more, trapped and entered with interrupts on as SeaBIOS enters
+// the intercept, OPEN the instructions that ran on the handler's stack with
+// interrupts still on (where a timer hook would land on it) of STEPS. Linked with VORNI040.EXE's logic, with --wrap
 // for program_main.
 #include <cstdint>
 
@@ -23,6 +26,7 @@ extern "C" {
 extern uint8_t vorni_keyboard_stack[];
 extern uint8_t vorni_keyboard_stack_top[];
 volatile uint32_t keycost_steps;
+volatile uint32_t keycost_open_steps; // trapped on the handler's stack, interrupts on
 volatile uint16_t keycost_target[2]; // the entry called: offset, segment
 void keycost_trap();
 void keycost_return();
@@ -32,6 +36,16 @@ asm(".text\n"
     ".code16\n"
     "keycost_trap:\n"
     "    incl %cs:keycost_steps\n"
+    "    pushw %bp\n"
+    "    movw %sp, %bp\n"
+    "    testw $0x0200, 6(%bp)\n" // the trapped instruction's interrupt flag
+    "    jz 1f\n"
+    "    cmpw $vorni_keyboard_stack, %bp\n" // its stack: SP = BP + 8
+    "    jb 1f\n"
+    "    cmpw $vorni_keyboard_stack_top - 8, %bp\n"
+    "    ja 1f\n"
+    "    incl %cs:keycost_open_steps\n"
+    "1:  popw %bp\n"
     "    iretw\n"
     "keycost_return:\n"
     "    iretw\n"
@@ -66,12 +80,13 @@ FarPointer own(void (*code)()) {
 }
 
 constexpr uint16_t trap_flag = 0x0100;
+constexpr uint16_t interrupt_flag = 0x0200;
 constexpr uint8_t paint = 0xA5;
 
 // The instructions from the far call of `target` with AX = `ax` to the
-// first instruction after its return, counted one by one when `trap` is
-// the trap flag, interrupts off.
-uint32_t steps_of(FarPointer target, uint16_t ax, uint16_t trap = trap_flag) {
+// first instruction after its return, counted one by one when `flags` holds
+// the trap flag; interrupts off unless `flags` holds their flag.
+uint32_t steps_of(FarPointer target, uint16_t ax, uint16_t flags = trap_flag) {
     keycost_target[0] = target.offset;
     keycost_target[1] = target.segment;
     keycost_steps = 0;
@@ -87,26 +102,27 @@ uint32_t steps_of(FarPointer target, uint16_t ax, uint16_t trap = trap_flag) {
                  "lcallw *%%cs:keycost_target\n\t"
                  "pushfw\n\t"
                  "popw %%bx\n\t"
-                 "andw $0xFEFF, %%bx\n\t"
+                 "andw $0xFCFF, %%bx\n\t"
                  "pushw %%bx\n\t"
                  "popfw\n\t"
                  "popfw"
                  :
-                 : "a"(ax), "r"(trap)
+                 : "a"(ax), "r"(flags)
                  : "ebx", "memory", "cc");
     return keycost_steps;
 }
 
 // One case's byte through `entry` with its shift state in the BIOS data
-// area, which is put back afterwards; the instructions when `trap` is set.
-uint32_t run_case(const Case& c, FarPointer entry, uint16_t trap) {
+// area, which is put back afterwards; the instructions when `flags` holds
+// the trap flag.
+uint32_t run_case(const Case& c, FarPointer entry, uint16_t flags) {
     const uint8_t old_17 = dos::far_byte(bios_data, shift_flags);
     const uint8_t old_96 = dos::far_byte(bios_data, keyboard_flags_3);
     asm volatile("cli" ::: "memory");
     dos::set_far_byte(bios_data, shift_flags, c.shift_flags);
     dos::set_far_byte(bios_data, keyboard_flags_3,
                       uint8_t((old_96 & ~(bios_mark_e1 | bios_mark_e0)) | c.prefix_marks));
-    const uint32_t steps = steps_of(entry, uint16_t(0x4F00 | c.byte), trap);
+    const uint32_t steps = steps_of(entry, uint16_t(0x4F00 | c.byte), flags);
     dos::set_far_byte(bios_data, shift_flags, old_17);
     dos::set_far_byte(bios_data, keyboard_flags_3, old_96);
     asm volatile("sti" ::: "memory");
@@ -163,7 +179,15 @@ extern "C" [[noreturn]] void __wrap__ZN5vorni12program_mainEv() {
         text.hex(steps - frame, 4);
         text.put("\r\n");
     }
+    keycost_open_steps = 0;
+    uint32_t open_pass_steps = 0;
+    for (const Case& c : cases) open_pass_steps += run_case(c, entry, trap_flag | interrupt_flag);
     dos_set_vector(0x01, old_trap);
+    text.put("keyboard-stack-open ");
+    text.hex(keycost_open_steps, 4);
+    text.put(" ");
+    text.hex(open_pass_steps, 4);
+    text.put("\r\n");
     text.put("keyboard-stack ");
     text.hex(keyboard_stack_depth(entry), 4);
     text.put(" ");

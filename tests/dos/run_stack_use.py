@@ -43,7 +43,8 @@ TIMEOUT_S = 120
 # run on the program's stack when a timer or disk interrupt comes in.
 MARGIN_BYTES = 512
 # The keyboard watch's handler runs on a stack of its own with interrupts
-# off, so only its own code uses it: KEYCOST.EXE (key_cost.cpp) measures the
+# off (it turns them off itself: SeaBIOS calls the intercept with them on),
+# so only its own code uses it: KEYCOST.EXE (key_cost.cpp) measures the
 # deepest use over every kind of byte it judges, and this margin covers what
 # another build's frames may add.
 KEYBOARD_MARGIN_BYTES = 64
@@ -61,8 +62,10 @@ def depth_record(drive_d: Path) -> tuple[int, int] | None:
         return None
 
 
-def keyboard_stack_record(engine_name: str, build: Path, work: Path) -> tuple[int, int] | None:
-    """(deepest use, size) of the keyboard watch's stack from KEYCOST.EXE, or None."""
+def keyboard_stack_record(engine_name: str, build: Path, work: Path) -> dict | None:
+    """KEYCOST.EXE's lines about the keyboard watch's stack, by name, or None:
+    "keyboard-stack" (deepest use, size) and "keyboard-stack-open" (instructions
+    run on it with interrupts on, instructions in that pass)."""
     engine = ENGINES[engine_name](build / "KEYCOST.EXE")
     drive_c, drive_d = work / "c", work / "d"
     drive_c.mkdir(parents=True)
@@ -72,13 +75,14 @@ def keyboard_stack_record(engine_name: str, build: Path, work: Path) -> tuple[in
     if engine.play_drives(Setup(), drive_c, drive_d, work, TIMEOUT_S).problem:
         return None
     try:
+        records = {}
         for line in (drive_c / "KEYCOST.TXT").read_text().splitlines():
-            name, depth, size = line.split()
-            if name == "keyboard-stack":
-                return int(depth, 16), int(size, 16)
+            name, first, second = line.split()
+            if name.startswith("keyboard-stack"):
+                records[name] = int(first, 16), int(second, 16)
     except (OSError, ValueError):
-        pass
-    return None
+        return None
+    return records if len(records) == 2 else None
 
 
 def main() -> int:
@@ -137,18 +141,26 @@ def keyboard_stack_failures(engine_name: str, build: Path) -> list[str]:
     with tempfile.TemporaryDirectory(prefix="vorni-keyboard-stack-") as scratch:
         keyboard = keyboard_stack_record(engine_name, build, Path(scratch))
     if keyboard is None:
-        return ["KEYCOST.EXE left no keyboard-stack line"]
-    depth, size = keyboard
+        return ["KEYCOST.EXE left no keyboard-stack lines"]
+    depth, size = keyboard["keyboard-stack"]
+    open_steps, steps = keyboard["keyboard-stack-open"]
     print(
         f"keyboard watch: deepest use {depth} bytes of a {size}-byte stack;"
-        f" the margin is {KEYBOARD_MARGIN_BYTES} bytes"
+        f" the margin is {KEYBOARD_MARGIN_BYTES} bytes; entered with interrupts on,"
+        f" {open_steps} of {steps} instructions ran on that stack with them on"
     )
+    failures = []
     if depth + KEYBOARD_MARGIN_BYTES > size:
-        return [
+        failures.append(
             f"the keyboard watch's deepest use, {depth} bytes, comes within"
             f" {KEYBOARD_MARGIN_BYTES} bytes of its {size}-byte stack"
-        ]
-    return []
+        )
+    if open_steps or not steps:
+        failures.append(
+            f"the keyboard watch ran {open_steps} instructions on its own stack with"
+            " interrupts on, where a timer interrupt's handlers would land"
+        )
+    return failures
 
 
 if __name__ == "__main__":

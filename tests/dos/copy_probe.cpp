@@ -62,9 +62,7 @@ void program_main() {
     if (copying && out.ok()) (void)dos_close(out.value);
     const uint64_t end = probe::time_stamp();
 
-    char log_value[80];
-    const char* log_name = probe::environment_value("PROBE_LOG", log_value, sizeof log_value);
-    probe::Log log(log_name ? log_name : "\\COPYPROB.TXT");
+    probe::Log log(probe::log_name("\\COPYPROB.TXT"));
     log.text("copy=");
     log.text(block_word);
     log.text(" tsc_start=");

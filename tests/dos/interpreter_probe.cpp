@@ -30,9 +30,7 @@ void log_start(const char* log_name, const CommandTail& tail) {
 
 void program_main() {
     CommandTail tail = own_command_tail();
-    char log_name[80];
-    const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
-    log_start(name ? name : "\\CMDPROBE.TXT", tail);
+    log_start(probe::log_name("\\CMDPROBE.TXT"), tail);
     probe::wait_when_asked(""); // the screen stays as the program left it
 
     char real[80];

@@ -4,14 +4,14 @@
 // the BIOS enters the keyboard intercept (INT 15h AH=4Fh) and passing the
 // bytes that go on to a stand-in that returns at once. Writes one line per
 // byte to \KEYCOST.TXT: "NAME BYTE COUNT" (hexadecimal), the count without
-// the frame of the call; then the same bytes again without the trap (whose
-// frames would land on the handler's stack), the handler's own stack painted
-// first, and a last line "keyboard-stack DEPTH SIZE": the deepest use of that
-// stack and its size in bytes; then "keyboard-stack-open OPEN STEPS": the
-// bytes once more, trapped and entered with interrupts on as SeaBIOS enters
-// the intercept, OPEN the instructions that ran on the handler's stack with
-// interrupts still on (where a timer hook would land on it) of STEPS. Linked with VORNI040.EXE's logic, with --wrap
-// for program_main.
+// the frame of the call; then "keyboard-stack-open OPEN STEPS": the bytes
+// once more, trapped and entered with interrupts on as SeaBIOS enters the
+// intercept, OPEN the instructions of STEPS that ran on the handler's stack
+// with interrupts still on (where a timer hook would land on it); then the
+// same bytes again without the trap (whose frames would land on the
+// handler's stack), the handler's own stack painted first, and a last line
+// "keyboard-stack DEPTH SIZE": the deepest use of that stack and its size in
+// bytes. Linked with VORNI040.EXE's logic, with --wrap for program_main.
 #include <cstdint>
 
 #include "platform/dos/far_memory.h"
@@ -27,7 +27,7 @@ extern uint8_t vorni_keyboard_stack[];
 extern uint8_t vorni_keyboard_stack_top[];
 volatile uint32_t keycost_steps;
 volatile uint32_t keycost_open_steps; // trapped on the handler's stack, interrupts on
-volatile uint16_t keycost_target[2]; // the entry called: offset, segment
+volatile uint16_t keycost_target[2];  // the entry called: offset, segment
 void keycost_trap();
 void keycost_return();
 }

@@ -216,10 +216,7 @@ void fast_typematic() {
 
 // Runs the mode the command tail names; the log is closed when it returns.
 void run_mode(char mode) {
-    char log_name[80];
-    probe::Log log(probe::environment_value("PROBE_LOG", log_name, sizeof log_name)
-                       ? log_name
-                       : "\\KEYPROBE.TXT");
+    probe::Log log(probe::log_name("\\KEYPROBE.TXT"));
     const keyprobe::KeyScript now{"now", 0, {}};
     if (mode != 'S' && mode != 'W') {
         write_line(log, now, state_now());

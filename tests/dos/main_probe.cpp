@@ -73,10 +73,8 @@ void report_start(const char* log_name, bool show) {
 } // namespace
 
 void program_main() {
-    char log_name[80];
-    const char* name = probe::environment_value("PROBE_LOG", log_name, sizeof log_name);
     char show[8];
-    report_start(name ? name : "\\MAINPROB.TXT",
+    report_start(probe::log_name("\\MAINPROB.TXT"),
                  probe::environment_value("PROBE_SHOW", show, sizeof show) != nullptr);
     probe::wait_when_asked("Press a key\r\n");
     dos_end_process(exit_code());

@@ -194,6 +194,11 @@ uint64_t time_stamp() {
     return uint64_t(high) << 32 | low;
 }
 
+const char* log_name(const char* default_name) {
+    static char named[80];
+    return environment_value("PROBE_LOG", named, sizeof named) ? named : default_name;
+}
+
 const char* environment_value(const char* name, char* value, uint16_t size) {
     const uint16_t name_length = length_of(name);
     uint16_t offset = 0;

@@ -34,6 +34,9 @@ uint64_t time_stamp();
 // `value` (at most `size` - 1 bytes).
 const char* environment_value(const char* name, char* value, uint16_t size);
 
+// The log file the environment's PROBE_LOG names, or `default_name`.
+const char* log_name(const char* default_name);
+
 // The memory this process got: the largest size its block can have
 // (INT 21h AH=4Ah with BX=FFFFh), in paragraphs.
 uint16_t free_paragraphs();

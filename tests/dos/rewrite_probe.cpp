@@ -25,9 +25,7 @@ void upgrade_run() {
     set_parameter(where.dat_dir, where.tmp_dir, key, value);
     const uint64_t end = probe::time_stamp();
     release_all();
-    char log_value[80];
-    const char* log_name = probe::environment_value("PROBE_LOG", log_value, sizeof log_value);
-    probe::Log log(log_name ? log_name : "\\REWRITE.TXT");
+    probe::Log log(probe::log_name("\\REWRITE.TXT"));
     log.text("rewrite tsc_start=");
     log.hex_quadword(start);
     log.text(" tsc_end=");

@@ -3,7 +3,8 @@
 namespace vorni::sim {
 
 OpenFile open_file_for(const Resolved& where, FileAccess access) {
-    return OpenFile{.bytes = where.entry->bytes,
+    return OpenFile{.device = std::nullopt,
+                    .bytes = where.entry->bytes,
                     .drive = where.drive,
                     .full_name = where.full_name,
                     .access = access};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/sim/file_io.h"
@@ -46,8 +48,6 @@ class Output {
         write(text);
         write("\r\n");
     }
-
-  private:
     void write(std::string_view text) {
         // The console draws through the BIOS teletype, moving the cursor.
         OpenFile* output = machine_.handles().find(standard_output);
@@ -55,6 +55,8 @@ class Output {
         write_bytes(machine_, *output, reinterpret_cast<const uint8_t*>(text.data()),
                     uint16_t(text.size()));
     }
+
+  private:
     Machine& machine_;
 };
 
@@ -110,6 +112,62 @@ std::vector<DosEntry*> matching_files(const Resolved& where) {
     return files;
 }
 
+// The name a command's argument stands for: a directory stands for the
+// files in it, as "DIR\*.*" would (FreeCOM's COPY and DEL).
+std::string files_named(FileSystem& fs, const std::string& name) {
+    const Resolved where = fs.resolve(name);
+    if (where.error != DosError::none || !where.entry || !where.entry->is_directory()) return name;
+    const char last = name.back();
+    return name + (last == '\\' || last == ':' ? "*.*" : "\\*.*");
+}
+
+// Whether DEL asks before it deletes, as FreeCOM does: when the name after
+// the directory part begins with '*' and has no extension or one beginning
+// with '*' ("*.*", "*"), whether or not the directory exists.
+bool names_all_files(std::string_view pattern) {
+    const size_t cut = pattern.find_last_of("\\:");
+    const std::string_view name = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    if (name.empty() || name.front() != '*') return false;
+    const size_t dot = name.find('.');
+    return dot == std::string_view::npos || name.substr(dot + 1).starts_with('*');
+}
+
+// The next key from standard input, as DOS's console input (INT 21h AH=08h)
+// gives it: the next byte of a redirected file, or the character of the
+// oldest key in the BIOS's buffer. A real interpreter would wait for ever
+// when none comes; here that ends the test's run.
+uint8_t input_key(Machine& machine) {
+    OpenFile* input = machine.handles().find(standard_input);
+    if (input && !input->device) {
+        uint8_t byte = 0;
+        if (read_bytes(*input, &byte, 1) == 1) return byte;
+    } else if (input && input->device == Device::console) {
+        if (std::optional<uint16_t> word = machine.key_buffer().take()) return uint8_t(*word);
+    }
+    throw std::runtime_error("the command interpreter waits for a key to answer whether to "
+                             "delete all files in a directory, and no key is left");
+}
+
+// The question before DEL deletes all files of a directory, in MS-DOS's
+// words, answered as FreeCOM takes the answer: one key, Y for yes; N,
+// Enter, Ctrl+J and Ctrl+C for no; any other key passed over. The answer
+// is echoed and the line ended.
+bool confirmed(Machine& machine, Output& out) {
+    out.write("All files in directory will be deleted!\r\nAre you sure (Y/N)?");
+    for (;;) {
+        const uint8_t key = input_key(machine);
+        const char answer = char(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+        if (answer == 'Y' || answer == 'N') {
+            out.line(std::string(1, char(key)));
+            return answer == 'Y';
+        }
+        if (key == '\r' || key == '\n' || key == 0x03) {
+            out.line("");
+            return false;
+        }
+    }
+}
+
 // The source's directory part as typed, for the names a wildcard copy lists.
 std::string typed_directory(std::string_view typed) {
     const size_t cut = typed.find_last_of("\\:");
@@ -123,19 +181,13 @@ void copy_files(Machine& machine, Output& out, const std::vector<std::string>& a
         out.line("Required parameter missing");
         return;
     }
-    std::string source_name = arguments[0];
     const std::string target_name = arguments.size() > 1 ? arguments[1] : std::string(".");
-    if (drive_named_is_missing(fs, source_name) || drive_named_is_missing(fs, target_name)) {
+    if (drive_named_is_missing(fs, arguments[0]) || drive_named_is_missing(fs, target_name)) {
         out.line("Invalid drive specification");
         return;
     }
+    const std::string source_name = files_named(fs, arguments[0]);
     Resolved source = fs.resolve(source_name);
-    // A directory stands for the files in it, as "DIR\*.*" would.
-    if (source.error == DosError::none && source.entry && source.entry->is_directory()) {
-        const char last = source_name.back();
-        source_name += last == '\\' || last == ':' ? "*.*" : "\\*.*";
-        source = fs.resolve(source_name);
-    }
     std::vector<DosEntry*> files =
         source.error == DosError::none ? matching_files(source) : std::vector<DosEntry*>{};
     if (files.empty()) {
@@ -198,11 +250,12 @@ void delete_files(Machine& machine, Output& out, const std::vector<std::string>&
         out.line("Required parameter missing");
         return;
     }
-    const std::string& pattern = arguments[0];
-    if (drive_named_is_missing(fs, pattern)) {
+    if (drive_named_is_missing(fs, arguments[0])) {
         out.line("Invalid drive specification");
         return;
     }
+    const std::string pattern = files_named(fs, arguments[0]);
+    if (names_all_files(pattern) && !confirmed(machine, out)) return;
     Resolved where = fs.resolve(pattern);
     if (where.error != DosError::none) {
         out.line("Path not found");

@@ -2,6 +2,7 @@
 // program hands it, with DOS's wildcard rules and MS-DOS's texts.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ using Names = std::vector<std::string>;
 struct LineCase {
     const char* line;
     std::string output;
-    Names suite_after; // C:\SUITE
-    Names down_after;  // C:\DOWN
+    Names suite_after;     // C:\SUITE
+    Names down_after;      // C:\DOWN
+    const char* keys = ""; // typed ahead into the BIOS's buffer
 };
 
 // C:\SUITE holds VORNI040.EXE, VORNIVRS.TMP, VORN.TXT, XVORNI.EXE and
@@ -38,6 +40,8 @@ void lay_out(sim::Machine& machine) {
 
 const Names suite_before{"VORNI040.EXE", "VORNIVRS.TMP", "VORN.TXT", "XVORNI.EXE", "_TMP"};
 const Names down_before{"A01.ZIP", "B02.ZIP", "U401.ZIP", "AB.ZIP", "A01.ARJ", "RO.ZIP"};
+const std::string delete_all_question =
+    "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
 
 TEST(CommandInterpreter, CopyAndDeleteLinesActAndReportAsMsDos) {
     const LineCase cases[] = {
@@ -87,6 +91,18 @@ TEST(CommandInterpreter, CopyAndDeleteLinesActAndReportAsMsDos) {
         {"/C del vorni*.*", "", {"VORN.TXT", "XVORNI.EXE", "_TMP"}, down_before},
         {"/C DEL C:\\SUITE\\_TMP\\MORVAK02.EXE", "", suite_before, down_before},
         {"/C del C:\\NODIR\\X.ZIP", "Path not found\r\n", suite_before, down_before},
+        // A directory, a trailing backslash or "*.*" asks first and takes one
+        // key, Y for yes, N or Enter for no, others passed over (FreeCOM's DEL).
+        {"/C del C:\\DOWN",
+         delete_all_question + "y\r\nAccess denied\r\n",
+         suite_before,
+         {"RO.ZIP"},
+         "y"},
+        {"/C del C:\\DOWN\\*.*", delete_all_question + "n\r\n", suite_before, down_before, "xn"},
+        {"/C del C:\\DOWN\\", delete_all_question + "\r\n", suite_before, down_before, "\r"},
+        {"/C del C:\\SUITE\\_TMP", delete_all_question + "Y\r\n", suite_before, down_before, "Y"},
+        {"/C del C:\\NODIR\\*.*", delete_all_question + "Y\r\nPath not found\r\n", suite_before,
+         down_before, "Y"},
         {"/C del Q:\\X.ZIP", "Invalid drive specification\r\n", suite_before, down_before},
         {"/C format c:", "Bad command or file name\r\n", suite_before, down_before},
         {"", "", suite_before, down_before},
@@ -95,6 +111,7 @@ TEST(CommandInterpreter, CopyAndDeleteLinesActAndReportAsMsDos) {
         sim::Machine machine;
         lay_out(machine);
         machine.redirect_stdout("D:\\OUT.TXT");
+        machine.key_buffer().type_ahead(c.keys);
         sim::ProgramStart start;
         start.tail = c.line;
         EXPECT_EQ(sim::run_command_interpreter(machine, start), 0);
@@ -102,7 +119,30 @@ TEST(CommandInterpreter, CopyAndDeleteLinesActAndReportAsMsDos) {
         EXPECT_EQ(machine.fs().read_file("D:\\OUT.TXT"), c.output);
         EXPECT_EQ(machine.fs().list("C:\\SUITE"), c.suite_after);
         EXPECT_EQ(machine.fs().list("C:\\DOWN"), c.down_after);
+        EXPECT_EQ(machine.key_buffer().typed_ahead(), 0u);
     }
+}
+
+// The question reads standard input: a redirected file's bytes, or the
+// BIOS's buffer, where a key must wait: no key ends the run as an error of
+// the test, where a real interpreter would wait for ever.
+TEST(CommandInterpreter, TheDeleteQuestionReadsStandardInput) {
+    sim::ProgramStart start;
+    start.tail = "/C del C:\\SUITE\\_TMP";
+    {
+        sim::Machine machine;
+        lay_out(machine);
+        machine.fs().write_file("D:\\KEYS.TXT", "xY");
+        machine.redirect_stdin("D:\\KEYS.TXT");
+        machine.key_buffer().type_ahead("n");
+        (void)sim::run_command_interpreter(machine, start);
+        EXPECT_FALSE(machine.fs().exists("C:\\SUITE\\_TMP\\MORVAK02.EXE"));
+        EXPECT_EQ(machine.key_buffer().typed_ahead(), 1u);
+    }
+    sim::Machine machine;
+    lay_out(machine);
+    EXPECT_THROW((void)sim::run_command_interpreter(machine, start), std::runtime_error);
+    EXPECT_TRUE(machine.fs().exists("C:\\SUITE\\_TMP\\MORVAK02.EXE"));
 }
 
 TEST(CommandInterpreter, ACopyKeepsTheBytesAndFreesNoSpaceTwice) {

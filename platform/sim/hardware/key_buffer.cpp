@@ -8,6 +8,13 @@ bool KeyBuffer::put(uint16_t word) {
     return true;
 }
 
+std::optional<uint16_t> KeyBuffer::take() {
+    if (buffer_.empty()) return std::nullopt;
+    const uint16_t word = buffer_.front();
+    buffer_.pop_front();
+    return word;
+}
+
 uint8_t KeyBuffer::wait_for_key() {
     ++waits_;
     if (keys_.empty()) return unscripted_key;

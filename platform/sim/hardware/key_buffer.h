@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace vorni::sim {
@@ -27,6 +28,9 @@ class KeyBuffer {
     bool put(uint16_t word);
     size_t typed_ahead() const { return buffer_.size(); }
     const std::deque<uint16_t>& buffer() const { return buffer_; }
+    // Takes the oldest key's word out of the buffer, as INT 16h AH=00h does
+    // for DOS's console input; nothing when the buffer is empty.
+    std::optional<uint16_t> take();
     // The BIOS empties its buffer (as on Ctrl+Break).
     void clear_buffer() { buffer_.clear(); }
     // One wait: the next queued key, or an unscripted one.

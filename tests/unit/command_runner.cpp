@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "install/run_command.h"
+#include "platform/sim/hardware/keyboard_controller.h"
 #include "platform/sim/machine.h"
 #include "runtime/handlers.h"
 #include "runtime/memory_block.h"
@@ -75,6 +76,27 @@ TEST(CommandRunner, A123CharacterLineRunsA124CharacterLineEndsTheRun) {
             for (size_t i = lines_before; i < lines.size(); ++i)
                 EXPECT_EQ(lines[i].find("4Ah"), std::string::npos) << lines[i];
         }
+    }
+}
+
+// A key typed while a command runs goes to the BIOS's buffer, where the
+// interpreter's question before deleting a directory's files reads it.
+TEST(CommandRunner, AKeyTypedDuringTheCommandAnswersTheInterpretersQuestion) {
+    for (bool yes : {true, false}) {
+        sim::Machine machine;
+        lay_out_suite(machine);
+        machine.fs().write_file("C:\\SUITE\\_TMP\\MORVAK02.EXE", "module");
+        machine.keyboard_controller().type_during_command(1, yes ? sim::keys::letter_y
+                                                                 : sim::keys::letter_n);
+        const sim::RunResult result = machine.run_function([] {
+            take_program_memory();
+            run_command(text("del C:\\SUITE\\_TMP"));
+            dos_end_process(0);
+        });
+        SCOPED_TRACE(yes);
+        EXPECT_EQ(result.exit_code, 0) << result.console;
+        EXPECT_EQ(machine.fs().exists("C:\\SUITE\\_TMP\\MORVAK02.EXE"), !yes);
+        EXPECT_EQ(machine.key_buffer().typed_ahead(), 0u);
     }
 }
 

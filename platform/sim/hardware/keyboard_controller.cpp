@@ -24,6 +24,8 @@ const NamedKey named_keys[] = {
     {"ctrl+prtsc-key", keys::ctrl_prt_sc_key},
     {"ctrl+c", keys::ctrl_c},
     {"a", keys::letter_a},
+    {"n", keys::letter_n},
+    {"y", keys::letter_y},
     {"space", keys::space},
     {"shift", keys::left_shift},
     {"capslock", keys::caps_lock},

@@ -132,9 +132,9 @@ bool names_all_files(std::string_view pattern) {
     return dot == std::string_view::npos || name.substr(dot + 1).starts_with('*');
 }
 
-// The next key from standard input, as DOS's console input (INT 21h AH=08h)
-// gives it: the next byte of a redirected file, or the character of the
-// oldest key in the BIOS's buffer. A real interpreter would wait for ever
+// The next key from standard input, as DOS's console input without echo
+// (INT 21h AH=07h, 08h) gives it: the next byte of a redirected file, or the
+// character of the oldest key in the BIOS's buffer. A real interpreter would wait for ever
 // when none comes; here that ends the test's run.
 uint8_t input_key(Machine& machine) {
     OpenFile* input = machine.handles().find(standard_input);

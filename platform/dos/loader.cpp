@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "core/bytes.h"
+#include "platform/dos/environment.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
@@ -89,7 +90,9 @@ namespace vorni {
 using dos::call_dos;
 using dos::far_byte;
 using dos::far_word;
+using dos::environment_strings_bytes;
 using dos::own_segment;
+using dos::psp_environment;
 using dos::Registers;
 using dos::set_far_byte;
 using dos::set_far_word;
@@ -124,7 +127,6 @@ static_assert(loader_fixed_bytes - sizeof(LoaderData) == 204);
 
 constexpr uint16_t psp_paragraphs = 16;
 constexpr uint16_t psp_memory_top = 0x02;
-constexpr uint16_t psp_environment = 0x2C;
 constexpr uint16_t psp_first_fcb = 0x5C;
 constexpr uint16_t psp_second_fcb = 0x6C;
 constexpr uint16_t psp_dta = 0x80;
@@ -197,16 +199,6 @@ uint16_t name_bytes(const char* name) {
     uint16_t n = 0;
     while (name[n]) ++n;
     return static_cast<uint16_t>(n + 1);
-}
-
-// Bytes of the environment strings with the empty string ending them.
-uint16_t environment_strings_bytes(uint16_t environment) {
-    uint16_t offset = 0;
-    while (far_byte(environment, offset) != 0) {
-        while (far_byte(environment, offset) != 0) ++offset;
-        ++offset;
-    }
-    return static_cast<uint16_t>(offset + 1);
 }
 
 // The new environment: the strings, and from DOS 3 on the word after them

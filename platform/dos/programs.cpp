@@ -3,6 +3,7 @@
 #include "platform/programs.h"
 
 #include "core/bytes.h"
+#include "platform/dos/environment.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/registers.h"
 
@@ -11,9 +12,9 @@ namespace vorni {
 using dos::call_dos;
 using dos::offset_of;
 using dos::own_segment;
+using dos::psp_environment;
 
 namespace {
-constexpr uint16_t psp_environment = 0x2C;
 constexpr uint16_t psp_command_tail = 0x80;
 
 // DOS 2 comes back from a child with every register changed but CS:IP, so
@@ -47,16 +48,18 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
 }
 
 CommandTail own_command_tail() {
-    CommandTail tail{};
+    CommandTail tail;
     constexpr uint16_t psp_tail_bytes = 0x100 - psp_command_tail;
-    for (uint16_t i = 0; i < psp_tail_bytes; ++i)
-        tail.bytes[i] = dos::far_byte(own_segment(), static_cast<uint16_t>(psp_command_tail + i));
+    dos::far_copy(own_segment(), offset_of(tail.bytes), own_segment(), psp_command_tail,
+                  psp_tail_bytes);
+    tail.bytes[psp_tail_bytes] = 0;
     return tail;
 }
 
 DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
                       const FileControlBlock& second) {
     const uint16_t segment = own_segment();
+    const bool aside = dos::vorni_set_environment_aside();
     ExecParameters parameters{0,       offset_of(tail.bytes),   segment, offset_of(first.bytes),
                               segment, offset_of(second.bytes), segment};
     uint16_t ax = 0x4B00;
@@ -82,6 +85,7 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
                  : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx), [saved_esp] "=m"(exec_saved_esp)
                  :
                  : "ecx", "esi", "edi", "memory", "cc");
+    if (aside && !dos::vorni_put_environment_back()) return {DosError::not_enough_memory};
     if (carry) return {DosError(ax)};
     return {};
 }

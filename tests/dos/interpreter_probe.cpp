@@ -1,8 +1,8 @@
 // CMDPROBE.EXE: a stand-in command interpreter. Named by COMSPEC, it appends
 // to \CMDPROBE.TXT on the current drive (or the file PROBE_LOG names) one
 // line per start, the memory it got (paragraphs) and its command tail as
-// received, then its control blocks and AX on entry, one a line (see
-// probe_log.h). Then it hands the same tail to the real interpreter
+// received, then its control blocks and AX on entry and its environment
+// block, one a line (see probe_log.h). Then it hands the same tail to the real interpreter
 // (PROBE_COMSPEC, default Z:\COMMAND.COM) with its memory given back, and
 // ends with exit code 0. With PROBE_WAIT set it first waits for a key, silently.
 #include <cstdint>
@@ -25,6 +25,7 @@ void log_start(const char* log_name, const CommandTail& tail) {
     log.text("]");
     log.line_end();
     probe::report_control_blocks(log);
+    probe::report_environment_block(log);
 }
 } // namespace
 

@@ -89,16 +89,21 @@ void report_control_blocks(Log& log) {
     log.line_end();
 }
 
+void report_environment_block(Log& log) {
+    const uint16_t environment = dos::far_word(dos::own_segment(), psp_environment);
+    log.text("environment=");
+    far_hex(log, environment, 0, environment_bytes(environment));
+    log.line_end();
+}
+
 void report_machine(Log& log) {
     const uint16_t psp = dos::own_segment();
     log.text("psp=");
     far_hex(log, psp, 0, psp_bytes);
     log.line_end();
 
+    report_environment_block(log);
     const uint16_t environment = dos::far_word(psp, psp_environment);
-    log.text("environment=");
-    far_hex(log, environment, 0, environment_bytes(environment));
-    log.line_end();
     log.text("environment_paragraphs=");
     log.hex_word(dos::far_word(uint16_t(environment - 1), 3));
     log.line_end();

@@ -49,6 +49,10 @@ uint16_t entry_ax();
 // entry: "fcb1=<hex>", "fcb2=<hex>" and "ax=<hex>" lines.
 void report_control_blocks(Log& log);
 
+// The environment block up to the end of the program's name (DOS 3 on; up
+// to the strings' end under DOS 2): an "environment=<hex>" line.
+void report_environment_block(Log& log);
+
 // The machine as the probe found it, for comparing one start with another:
 // the whole PSP, the environment block up to the end of the program's name
 // with its size, all 256 interrupt vectors and the memory chain, one block a

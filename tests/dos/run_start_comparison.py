@@ -21,9 +21,10 @@ the memory is a figure.
 
 The commands: each line of LINES runs through run_command alone
 (CMDLINES.EXE: the program's start-up, run_command, its close-down) with the
-probe CMDPROBE.EXE as the command interpreter; its control blocks and AX must
-be what the same DOS gives CMDPROBE.EXE started with the words after the
-line's first word as its tail.
+probe CMDPROBE.EXE as the command interpreter; its control blocks, AX and
+environment block (the strings and its own name) must be what the same DOS
+gives CMDPROBE.EXE started with the words after the line's first word as its
+tail.
 
 Each half (--half 1 or 2) plays every other tail, and the first the command
 lines, the second the long path and the block of its own, so that the two
@@ -235,7 +236,9 @@ def compare(name: str, build: Path, half: int, keep: Path | None) -> int:
         for n, line in enumerate(lines):
             records_of_line = found(f"C{n:02d}.TXT", "tail=[")
             failures += judge(
-                f"command {line!r}", records_of_line, lambda t: t.startswith(BLOCK_KEYS)
+                f"command {line!r}",
+                records_of_line,
+                lambda t: t.startswith(BLOCK_KEYS + ("environment=",)),
             )
         skipped = len(TAILS) - len(defined_tails) + len(LINES) - len(defined_lines)
         if skipped and half == 1:

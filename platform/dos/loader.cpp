@@ -85,6 +85,130 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     ".text\n");
 #undef VORNI_LOADER_DATA
 
+// Three walks of the memory chain before the loader takes over, in assembly:
+// the compiled far accesses were three times the size. DS = ES = the PSP on
+// entry and on return; INT 21h is called directly (neither call meets a
+// critical error, and DOS's own handler is back in place by then).
+extern "C" {
+// The memory the process `psp` can use: its own block and the blocks after
+// it that are its own or free, up to another program's block, the
+// environment block that stays (`kept_environment`, 0 for none) or the
+// chain's end (the arena headers between them count as well). Under DOS 2
+// (`dos_major` below 3), 281h paragraphs of it stay reserved. The whole
+// chain from the process on is less than 64K paragraphs.
+uint16_t vorni_usable_paragraphs(uint16_t psp, uint16_t kept_environment, uint8_t dos_major);
+// Frees every block of the process `psp` but its own and `environment`,
+// walking the chain from its first block (INT 21h AH=52h, the word before
+// ES:BX). The blocks (16 at most) are found first and freed afterwards.
+void vorni_free_other_blocks(uint16_t psp, uint16_t environment);
+// From DOS 4 on a block's arena header carries its program's name: the last
+// part of the ASCIIZ full name `name` up to its extension, at most 8
+// characters, the rest zero, as DOS writes it when it starts a program.
+void vorni_name_process_block(uint16_t psp, const char* name);
+}
+asm(".text\n"
+    ".code16\n"
+    ".globl vorni_usable_paragraphs\n"
+    "vorni_usable_paragraphs:\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movw %ax, %bx\n" // BX = the process
+    "    decw %ax\n"
+    "    movw $-1, %si\n" // SI = the total: the first block's header is not counted
+    "1:  movw %ax, %es\n"
+    "    incw %ax\n" // AX = its block
+    "    movw %es:1, %di\n"
+    "    cmpw %bx, %di\n" // the process's own, or free?
+    "    je 2f\n"
+    "    testw %di, %di\n"
+    "    jnz 3f\n"
+    "2:  cmpw %dx, %ax\n" // the environment that stays ends it
+    "    je 3f\n"
+    "    movw %es:3, %di\n"
+    "    addw %di, %si\n" // the block and the header before it
+    "    incw %si\n"
+    "    addw %di, %ax\n" // AX = the next arena header
+    "    cmpb $0x4D, %es:0\n" // 'M': more follow
+    "    je 1b\n"
+    "3:  cmpb $3, %cl\n"
+    "    jae 5f\n"
+    "    subw $0x281, %si\n"
+    "    jae 5f\n"
+    "    xorw %si, %si\n"
+    "5:  movw %si, %ax\n"
+    "    jmp 4f\n"
+    ".globl vorni_free_other_blocks\n"
+    "vorni_free_other_blocks:\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movw %ax, %si\n" // SI = the process, DI = its environment
+    "    movw %dx, %di\n"
+    "    movb $0x52, %ah\n"
+    "    int $0x21\n"
+    "    movw %es:-2(%bx), %ax\n" // AX = the first arena header
+    "    xorw %cx, %cx\n" // CX = the blocks found, pushed
+    "1:  movw %ax, %es\n"
+    "    incw %ax\n" // AX = its block
+    "    cmpw %si, %es:1\n"
+    "    jne 2f\n"
+    "    cmpw %si, %ax\n"
+    "    je 2f\n"
+    "    cmpw %di, %ax\n"
+    "    je 2f\n"
+    "    cmpw $16, %cx\n"
+    "    jae 2f\n"
+    "    pushw %ax\n"
+    "    incw %cx\n"
+    "2:  addw %es:3, %ax\n" // the next arena header
+    "    cmpb $0x4D, %es:0\n" // 'M': more follow
+    "    je 1b\n"
+    "3:  jcxz 4f\n"
+    "    popw %es\n"
+    "    movb $0x49, %ah\n"
+    "    int $0x21\n"
+    "    decw %cx\n"
+    "    jmp 3b\n"
+    ".globl vorni_name_process_block\n"
+    "vorni_name_process_block:\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    decw %ax\n"
+    "    movw %ax, %es\n" // ES = the arena header
+    "    movw %dx, %si\n"
+    "    movw %dx, %bx\n" // BX = where the last part begins
+    "5:  lodsb\n"
+    "    testb %al, %al\n"
+    "    jz 7f\n"
+    "    cmpb $0x5C, %al\n" // '\\'
+    "    je 6f\n"
+    "    cmpb $0x3A, %al\n" // ':'
+    "    jne 5b\n"
+    "6:  movw %si, %bx\n"
+    "    jmp 5b\n"
+    "7:  movw %bx, %si\n"
+    "    movw $8, %di\n" // ES:DI = the name field, 8 bytes
+    "    movw %di, %cx\n"
+    "8:  lodsb\n"
+    "    cmpb $0x2E, %al\n" // '.' or the zero ends the name
+    "    je 9f\n"
+    "    testb %al, %al\n"
+    "    jz 9f\n"
+    "    stosb\n"
+    "    loop 8b\n"
+    "9:  xorb %al, %al\n" // the rest zero (none after 8 characters)
+    "    rep stosb\n"
+    "4:  pushw %cs\n"
+    "    popw %es\n"
+    "    popl %edi\n"
+    "    popl %esi\n"
+    "    popl %ebx\n"
+    "    retl\n"
+    ".code16gcc\n"
+    ".text\n");
+
 namespace vorni {
 
 using dos::call_dos;
@@ -94,7 +218,6 @@ using dos::environment_strings_bytes;
 using dos::own_segment;
 using dos::psp_environment;
 using dos::Registers;
-using dos::set_far_byte;
 using dos::set_far_word;
 
 namespace {
@@ -131,9 +254,6 @@ constexpr uint16_t psp_first_fcb = 0x5C;
 constexpr uint16_t psp_second_fcb = 0x6C;
 constexpr uint16_t psp_dta = 0x80;
 constexpr uint16_t fcb_bytes = 16;
-constexpr uint16_t arena_name = 8;
-constexpr uint16_t arena_name_bytes = 8;
-constexpr uint16_t dos2_reserved_paragraphs = 0x281;
 constexpr uint16_t handle_table_entries = 20;
 constexpr uint8_t exit_arena_damaged = 7;
 constexpr uint8_t exit_does_not_fit = 8;
@@ -173,26 +293,6 @@ void write_dollar_text(const char* text) {
 void check_memory_chain() {
     if (dos::memory_call(dos::allocate, largest_request, 0).error == DosError::arena_trashed)
         end_process(exit_arena_damaged);
-}
-
-// The memory the process can use: its own block and the blocks after it
-// that are its own or free, up to another program's block, the environment
-// block that stays, or the chain's end (the arena headers between them count
-// as well).
-uint32_t usable_paragraphs(uint16_t psp, uint16_t kept_environment, DosVersion version) {
-    uint32_t total = 0;
-    uint16_t arena = static_cast<uint16_t>(psp - 1);
-    for (bool first = true;; first = false) {
-        MemoryBlock block = block_at(arena);
-        if (block.owner != psp && block.owner != 0) break;
-        if (uint16_t(arena + 1) == kept_environment) break;
-        total += block.paragraphs + (first ? 0 : 1);
-        if (block.type != 'M') break;
-        arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
-    }
-    if (version.major < 3)
-        total = total > dos2_reserved_paragraphs ? total - dos2_reserved_paragraphs : 0;
-    return total;
 }
 
 uint16_t name_bytes(const char* name) {
@@ -267,41 +367,6 @@ void set_handle_count() {
     (void)dos::ax_of(0x6700, 0, 0, handle_table_entries);
 }
 
-// Frees every block of the process but its own and the new environment,
-// walking the chain from its first block (INT 21h AH=52h, the word before
-// ES:BX). The blocks are found first and freed afterwards.
-void free_other_blocks(uint16_t psp, uint16_t environment) {
-    Registers r{0x5200};
-    call_dos(r);
-    uint16_t arena = far_word(vorni_service_es, static_cast<uint16_t>(r.bx - 2));
-    uint16_t to_free[16];
-    uint16_t count = 0;
-    for (;;) {
-        MemoryBlock block = block_at(arena);
-        uint16_t segment = static_cast<uint16_t>(arena + 1);
-        if (block.owner == psp && segment != psp && segment != environment && count < 16)
-            to_free[count++] = segment;
-        if (block.type != 'M') break;
-        arena = static_cast<uint16_t>(arena + block.paragraphs + 1);
-    }
-    for (uint16_t i = 0; i < count; ++i) (void)dos::memory_call(dos::free, 0, to_free[i]);
-}
-
-// From DOS 4 on a block's arena header carries its program's name: the last
-// part of the full name up to its extension, at most 8 characters, the rest
-// zero, as DOS writes it when it starts a program.
-void name_process_block(uint16_t psp, const MainProgram& program) {
-    const char* last_part = program.full_name;
-    for (const char* p = program.full_name; *p; ++p)
-        if (*p == '\\' || *p == ':') last_part = p + 1;
-    bool ended = false;
-    for (uint16_t i = 0; i < arena_name_bytes; ++i) {
-        ended = ended || last_part[i] == 0 || last_part[i] == '.';
-        set_far_byte(static_cast<uint16_t>(psp - 1), static_cast<uint16_t>(arena_name + i),
-                     ended ? 0 : uint8_t(last_part[i]));
-    }
-}
-
 LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader_segment,
                        uint16_t loader_bytes) {
     LoaderData data{};
@@ -311,19 +376,21 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
     data.psp = psp;
     data.stack_top = loader_bytes;
     data.entry_ax = program.entry_ax;
+    // A memory image: the loader pushes the zero word, SP ends 2 bytes below
+    // this.
+    const uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
+    data.entry_ss = psp;
+    data.entry_cs = psp;
+    data.entry_ip = 0x100;
+    data.entry_sp = below_loader_bytes >= 0x10000 ? 0 : uint16_t(below_loader_bytes);
+    data.store_zero_word = 1;
     if (program.is_exe) {
-        data.entry_ss = static_cast<uint16_t>(program.header_words[7] + load_segment);
-        data.entry_sp = program.header_words[8];
-        data.entry_ip = program.header_words[10];
-        data.entry_cs = static_cast<uint16_t>(program.header_words[11] + load_segment);
-    } else {
-        // The loader pushes the zero word: SP ends 2 bytes below this.
-        uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
-        data.entry_ss = psp;
-        data.entry_cs = psp;
-        data.entry_ip = 0x100;
-        data.entry_sp = below_loader_bytes >= 0x10000 ? 0 : uint16_t(below_loader_bytes);
-        data.store_zero_word = 1;
+        const uint16_t* w = program.header_words;
+        data.entry_ss = static_cast<uint16_t>(w[7] + load_segment);
+        data.entry_sp = w[8];
+        data.entry_ip = w[10];
+        data.entry_cs = static_cast<uint16_t>(w[11] + load_segment);
+        data.store_zero_word = 0;
     }
     return data;
 }
@@ -362,20 +429,21 @@ void replace_program(const MainProgram& program) {
     check_memory_chain();
     const uint16_t name_size = name_bytes(program.full_name);
     const EnvironmentPlan plan = plan_environment(psp, name_size, version);
-    uint32_t usable = usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version);
+    uint32_t usable =
+        vorni_usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version.major);
     const uint32_t environment_cost = plan.in_place ? 0 : uint32_t(plan.paragraphs) + 1;
     if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         end_process(exit_does_not_fit);
 
     uint16_t environment = new_environment(psp, program, name_size, version, plan);
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
-    free_other_blocks(psp, environment);
+    vorni_free_other_blocks(psp, environment);
 
     const uint16_t code_bytes = static_cast<uint16_t>(vorni_loader_data - vorni_loader_start);
     const uint16_t room = loader_paragraphs(program);
     uint16_t block_paragraphs = grow_fully(psp);
     if (block_paragraphs < room) not_enough_memory();
-    if (version.major >= 4) name_process_block(psp, program);
+    if (version.major >= 4) vorni_name_process_block(psp, program.full_name);
 
     const uint16_t loader_segment = static_cast<uint16_t>(psp + block_paragraphs - room);
     LoaderData data = loader_data(program, psp, loader_segment, uint16_t(room * 16));

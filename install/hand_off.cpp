@@ -67,7 +67,7 @@ Text program_name(Text path) {
 // memory; a header claiming less than nothing needs nothing.
 uint32_t exe_need_paragraphs(const uint16_t* w) {
     int32_t need = int32_t(w[pages]) * 32;
-    if (w[last_page_bytes] != 0) need -= 32 - (w[last_page_bytes] + 15) / 16;
+    if (w[last_page_bytes] != 0) need -= 32 - (w[last_page_bytes] + 15u) / 16;
     need = need - w[header_paragraphs] + w[min_extra_paragraphs];
     return need < 0 ? 0 : uint32_t(need);
 }

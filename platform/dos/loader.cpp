@@ -85,7 +85,8 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     ".text\n");
 #undef VORNI_LOADER_DATA
 
-// Three walks of the memory chain before the loader takes over, in assembly:
+// Three walks of the memory chain and the move of the environment before the
+// loader takes over, in assembly:
 // the compiled far accesses were three times the size. DS = ES = the PSP on
 // entry and on return; INT 21h is called directly (neither call meets a
 // critical error, and DOS's own handler is back in place by then).
@@ -97,6 +98,13 @@ extern "C" {
 // (`dos_major` below 3), 281h paragraphs of it stay reserved. The whole
 // chain from the process on is less than 64K paragraphs.
 uint16_t vorni_usable_paragraphs(uint16_t psp, uint16_t kept_environment, uint8_t dos_major);
+// A block of its own for the environment, placed above the room the program
+// takes: the old block `old` is freed, the process's block grown as far as
+// DOS allows and shrunk by the new block's `paragraphs` and its header, so
+// that DOS puts the new block right behind (or into a hole below that fits
+// it); the strings (`strings_bytes`) and the word after them are copied and
+// PSP:2Ch names the new block. Returns it, or 0 when DOS has no block for it.
+uint16_t vorni_separate_environment(uint16_t old, uint16_t paragraphs, uint16_t strings_bytes);
 // Frees every block of the process `psp` but its own and `environment`,
 // walking the chain from its first block (INT 21h AH=52h, the word before
 // ES:BX). The blocks (16 at most) are found first and freed afterwards.
@@ -137,6 +145,47 @@ asm(".text\n"
     "    jae 5f\n"
     "    xorw %si, %si\n"
     "5:  movw %si, %ax\n"
+    "    jmp 4f\n"
+    ".globl vorni_separate_environment\n"
+    "vorni_separate_environment:\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movw %ax, %si\n" // SI = the old block, DI = the new one's paragraphs
+    "    movw %dx, %di\n"
+    "    pushw %cx\n"
+    "    movw %ax, %es\n"
+    "    movb $0x49, %ah\n"
+    "    int $0x21\n"
+    "    pushw %cs\n"
+    "    popw %es\n"
+    "    movw $0xFFFF, %bx\n"
+    "    movb $0x4A, %ah\n"
+    "    int $0x21\n"
+    "    jnc 6f\n"
+    "    subw %di, %bx\n" // BX = the most DOS offers, less the block and its header
+    "    jbe 6f\n"
+    "    decw %bx\n"
+    "    jz 6f\n"
+    "    movb $0x4A, %ah\n"
+    "    int $0x21\n"
+    "6:  movw %di, %bx\n"
+    "    movb $0x48, %ah\n"
+    "    int $0x21\n"
+    "    popw %cx\n"
+    "    jc 7f\n"
+    "    movw %ax, %es\n"
+    "    movw %ax, 0x2C\n"
+    "    incw %cx\n" // the strings and the word after them
+    "    incw %cx\n"
+    "    xorw %di, %di\n"
+    "    movw %si, %ds\n"
+    "    xorw %si, %si\n"
+    "    rep movsb\n"
+    "    pushw %cs\n"
+    "    popw %ds\n"
+    "    jmp 4f\n"
+    "7:  xorw %ax, %ax\n"
     "    jmp 4f\n"
     ".globl vorni_free_other_blocks\n"
     "vorni_free_other_blocks:\n"
@@ -336,27 +385,16 @@ uint16_t grow_fully(uint16_t block) {
     return all.value;
 }
 
-// A block of its own for the environment, placed above the room the program
-// takes: the process's block is grown first and shrunk by the block's size,
-// so that DOS puts it right behind (or into a hole below that fits it).
-uint16_t separate_environment(uint16_t psp, const EnvironmentPlan& plan) {
-    (void)dos::memory_call(dos::free, 0, plan.old_segment);
-    DosResult<uint16_t> all = dos::memory_call(dos::resize, largest_request, psp);
-    if (!all.ok() && all.value > plan.paragraphs + 1)
-        (void)dos::memory_call(dos::resize, uint16_t(all.value - plan.paragraphs - 1), psp);
-    DosResult<uint16_t> block = dos::memory_call(dos::allocate, plan.paragraphs, 0);
-    if (!block.ok()) end_process(exit_does_not_fit);
-    const uint16_t environment = block.value;
-    dos::far_copy(environment, 0, plan.old_segment, 0, uint16_t(plan.strings_bytes + 2));
-    set_far_word(psp, psp_environment, environment);
-    return environment;
-}
-
-// Fills the new environment (the program's name, from DOS 3 on) and points
-// the process header at it.
-uint16_t new_environment(uint16_t psp, const MainProgram& program, uint16_t name_size,
+// Fills the new environment (the program's name, from DOS 3 on); a block of
+// its own is named by the process header.
+uint16_t new_environment(const MainProgram& program, uint16_t name_size,
                          DosVersion version, const EnvironmentPlan& plan) {
-    const uint16_t environment = plan.in_place ? plan.old_segment : separate_environment(psp, plan);
+    uint16_t environment = plan.old_segment;
+    if (!plan.in_place) {
+        environment = vorni_separate_environment(plan.old_segment, plan.paragraphs,
+                                                 plan.strings_bytes);
+        if (environment == 0) end_process(exit_does_not_fit);
+    }
     if (version.major >= 3)
         dos::copy_to_far(environment, static_cast<uint16_t>(plan.strings_bytes + 2),
                          program.full_name, name_size);
@@ -435,7 +473,7 @@ void replace_program(const MainProgram& program) {
     if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         end_process(exit_does_not_fit);
 
-    uint16_t environment = new_environment(psp, program, name_size, version, plan);
+    uint16_t environment = new_environment(program, name_size, version, plan);
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
     vorni_free_other_blocks(psp, environment);
 

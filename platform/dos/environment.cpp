@@ -2,19 +2,6 @@
 
 #include "platform/dos/far_memory.h"
 
-namespace vorni::dos {
-
-uint16_t environment_strings_bytes(uint16_t environment) {
-    uint16_t offset = 0;
-    while (far_byte(environment, offset) != 0) {
-        while (far_byte(environment, offset) != 0) ++offset;
-        ++offset;
-    }
-    return static_cast<uint16_t>(offset + 1);
-}
-
-} // namespace vorni::dos
-
 // In assembly: the compiled form of these far-memory and DOS steps was
 // three times the size. DS = ES = the PSP on entry and on return.
 asm(".text\n"

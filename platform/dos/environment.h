@@ -1,14 +1,10 @@
 #pragma once
-// The program's environment block (PSP:2Ch) as the backend handles it
-// itself: its size, and setting it aside while a child runs.
+// The program's environment block (PSP:2Ch) set aside while a child runs.
 #include <cstdint>
 
 namespace vorni::dos {
 
 inline constexpr uint16_t psp_environment = 0x2C;
-
-// Bytes of the environment strings with the empty string ending them.
-uint16_t environment_strings_bytes(uint16_t environment);
 
 // A block DOS gave more room than its strings and the program's name need
 // (DOSBox-X gives every program at least 1,200 bytes) is held twice while a

@@ -13,7 +13,6 @@
 #include <cstddef>
 
 #include "core/bytes.h"
-#include "platform/dos/environment.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
@@ -85,8 +84,8 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     ".text\n");
 #undef VORNI_LOADER_DATA
 
-// Three walks of the memory chain and the move of the environment before the
-// loader takes over, in assembly:
+// The plan of the new environment, three walks of the memory chain and the
+// move of the environment before the loader takes over, in assembly:
 // the compiled far accesses were three times the size. DS = ES = the PSP on
 // entry and on return; INT 21h is called directly (neither call meets a
 // critical error, and DOS's own handler is back in place by then).
@@ -116,6 +115,50 @@ void vorni_name_process_block(uint16_t psp, const char* name);
 }
 asm(".text\n"
     ".code16\n"
+    ".globl vorni_plan_environment\n"
+    "vorni_plan_environment:\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    movw %ax, %bx\n" // BX = the plan
+    "    movw 0x2C, %ax\n"
+    "    movw %ax, (%bx)\n" // the old block
+    "    movw %ax, %es\n"
+    "    movw %cx, %si\n" // SI = the DOS version
+    "    xorw %di, %di\n"
+    "    movw $-1, %cx\n"
+    "    xorb %al, %al\n"
+    "1:  scasb\n" // an empty string ends the strings
+    "    je 2f\n"
+    "    repne scasb\n" // past this string's zero
+    "    jmp 1b\n"
+    "2:  movw %di, 2(%bx)\n"
+    "    movw %si, %cx\n"
+    "    cmpb $3, %cl\n" // from DOS 3 on the word and the name follow
+    "    jb 3f\n"
+    "    addw %dx, %di\n"
+    "    incw %di\n"
+    "    incw %di\n"
+    "3:  addw $15, %di\n"
+    "    shrw $4, %di\n"
+    "    movw %di, 4(%bx)\n" // the paragraphs it takes
+    "    movw (%bx), %ax\n"
+    "    decw %ax\n"
+    "    movw %ax, %es\n" // in place: the old block's arena header is one,
+    "    xorb %al, %al\n"
+    "    movb %es:0, %ah\n"
+    "    cmpb $0x4D, %ah\n"
+    "    je 4f\n"
+    "    cmpb $0x5A, %ah\n"
+    "    jne 5f\n"
+    "4:  movw %cs, %si\n" // the process's own,
+    "    cmpw %si, %es:1\n"
+    "    jne 5f\n"
+    "    cmpw %di, %es:3\n" // and holds the new environment
+    "    jb 5f\n"
+    "    incb %al\n"
+    "5:  movb %al, 6(%bx)\n"
+    "    jmp 4f\n"
     ".globl vorni_usable_paragraphs\n"
     "vorni_usable_paragraphs:\n"
     "    pushl %ebx\n"
@@ -261,11 +304,7 @@ asm(".text\n"
 namespace vorni {
 
 using dos::call_dos;
-using dos::far_byte;
-using dos::far_word;
-using dos::environment_strings_bytes;
 using dos::own_segment;
-using dos::psp_environment;
 using dos::Registers;
 using dos::set_far_word;
 
@@ -309,21 +348,6 @@ constexpr uint8_t exit_does_not_fit = 8;
 constexpr uint8_t exit_failed = 255;
 constexpr uint16_t largest_request = 0xFFFF;
 
-struct MemoryBlock {
-    uint8_t type;   // 'M', or 'Z' for the last
-    uint16_t owner; // PSP segment, 0 when free
-    uint16_t paragraphs;
-};
-
-MemoryBlock block_at(uint16_t arena_segment) {
-    return MemoryBlock{far_byte(arena_segment, 0), far_word(arena_segment, 1),
-                       far_word(arena_segment, 3)};
-}
-
-bool is_arena_header(MemoryBlock block) {
-    return block.type == 'M' || block.type == 'Z';
-}
-
 [[noreturn]] void end_process(uint8_t code) {
     dos_end_process(code);
 }
@@ -358,22 +382,18 @@ uint16_t name_bytes(const char* name) {
 // program takes.
 struct EnvironmentPlan {
     uint16_t old_segment;
-    uint16_t strings_bytes;
+    uint16_t strings_bytes; // with the empty string ending them
     uint16_t paragraphs;
     bool in_place;
 };
+static_assert(offsetof(EnvironmentPlan, strings_bytes) == 2);
+static_assert(offsetof(EnvironmentPlan, paragraphs) == 4);
+static_assert(offsetof(EnvironmentPlan, in_place) == 6);
+// In assembly, with the chain walks below: `plan` for a program name of
+// `name_size` bytes (its zero included) under DOS `dos_major`.
+extern "C" void vorni_plan_environment(EnvironmentPlan* plan, uint16_t name_size,
+                                       uint8_t dos_major);
 
-EnvironmentPlan plan_environment(uint16_t psp, uint16_t name_size, DosVersion version) {
-    EnvironmentPlan plan{};
-    plan.old_segment = far_word(psp, psp_environment);
-    plan.strings_bytes = environment_strings_bytes(plan.old_segment);
-    const uint16_t name_part = version.major >= 3 ? static_cast<uint16_t>(2 + name_size) : 0;
-    const uint32_t bytes = uint32_t(plan.strings_bytes) + name_part;
-    plan.paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
-    const MemoryBlock old = block_at(static_cast<uint16_t>(plan.old_segment - 1));
-    plan.in_place = is_arena_header(old) && old.owner == psp && old.paragraphs >= plan.paragraphs;
-    return plan;
-}
 
 // Grows the block as far as DOS allows; 0 when DOS refuses even that.
 uint16_t grow_fully(uint16_t block) {
@@ -466,7 +486,8 @@ void replace_program(const MainProgram& program) {
     const DosVersion version = dos_version();
     check_memory_chain();
     const uint16_t name_size = name_bytes(program.full_name);
-    const EnvironmentPlan plan = plan_environment(psp, name_size, version);
+    EnvironmentPlan plan;
+    vorni_plan_environment(&plan, name_size, version.major);
     uint32_t usable =
         vorni_usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version.major);
     const uint32_t environment_cost = plan.in_place ? 0 : uint32_t(plan.paragraphs) + 1;

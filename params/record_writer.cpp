@@ -95,7 +95,7 @@ void put_bytes(TextFile& file, Text field) {
 // field its quotes when it goes out quoted, a comma between two fields and
 // CR LF after the last. Bit i of `quoted`: field i goes out quoted.
 template <class Out>
-[[gnu::always_inline]] inline void put_record(Out out, const Text (&fields)[3], uint8_t quoted) {
+[[gnu::always_inline]] inline void put_record(Out& out, const Text (&fields)[3], uint8_t quoted) {
     for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
         if (quoted & 1) out.byte(quote);
         out.bytes(fields[i]);
@@ -132,19 +132,18 @@ void write_record(TextFile& file, const ParameterRecord& record) {
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
-    // The record's length: its fields, two quotes a quoted field (by the bits
-    // of `quoted`), two commas, CR LF.
-    static constexpr uint8_t quote_bytes[8] = {0, 2, 2, 4, 2, 4, 4, 6};
-    const uint32_t length =
-        uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + quote_bytes[quoted] + 4;
-    // Most records fit in the room left, and go in without a room test a byte;
-    // the rest go through put_byte, which writes out a full buffer first.
-    // The two give the same bytes and the same write-outs.
-    if (length <= uint32_t(text_file_buffer_bytes - file.position)) {
-        put_record(RoomOut{file.buffer + file.position}, fields, quoted);
-        file.position = static_cast<uint16_t>(file.position + length);
+    // At most the fields, six quotes, two commas and CR LF. A record within
+    // that bound of the room goes in without a room test a byte; the rest go
+    // through put_byte, which writes out a full buffer first. The two give
+    // the same bytes and the same write-outs.
+    const uint32_t most = uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + 10;
+    if (most <= uint32_t(text_file_buffer_bytes - file.position)) {
+        RoomOut out{file.buffer + file.position};
+        put_record(out, fields, quoted);
+        file.position = static_cast<uint16_t>(out.at - file.buffer);
     } else {
-        put_record(FileOut{file}, fields, quoted);
+        FileOut out{file};
+        put_record(out, fields, quoted);
     }
 }
 

@@ -97,9 +97,9 @@ void put_bytes(TextFile& file, Text field) {
 template <class Out>
 [[gnu::always_inline]] inline void put_record(Out& out, const Text (&fields)[3], uint8_t quoted) {
     for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
-        if (quoted & 1) out.byte(quote);
+        out.quote_if(quoted & 1);
         out.bytes(fields[i]);
-        if (quoted & 1) out.byte(quote);
+        out.quote_if(quoted & 1);
         out.byte(i < 2 ? ',' : '\r');
     }
     out.byte('\n');
@@ -109,6 +109,12 @@ template <class Out>
 struct RoomOut {
     uint8_t* at;
     [[gnu::always_inline]] void byte(uint8_t b) { *at++ = b; }
+    // Stored either way and passed only when wanted: no branch. The room
+    // holds the record's bound, so the store never passes the buffer.
+    [[gnu::always_inline]] void quote_if(bool wanted) {
+        *at = quote;
+        at += wanted;
+    }
     [[gnu::always_inline]] void bytes(Text field) {
         copy_bytes(at, field.data(), field.size());
         at += field.size();
@@ -119,6 +125,9 @@ struct RoomOut {
 struct FileOut {
     TextFile& file;
     [[gnu::always_inline]] void byte(uint8_t b) { put_byte(file, b); }
+    [[gnu::always_inline]] void quote_if(bool wanted) {
+        if (wanted) put_byte(file, quote);
+    }
     void bytes(Text field) { put_bytes(file, field); }
 };
 } // namespace

@@ -5,6 +5,8 @@
 # throughput on the simulated PC (tools/bench_set_parameter.py), the rewrite
 # of a 1 MB parameter file counted on FreeDOS against a copy of it through a
 # 512-byte buffer, FreeCOM's COPY and a 32 KB read (tools/bench_rewrite.py),
+# the program's own part of that rewrite from an execution log, by function
+# (tools/bench_rewrite_profile.py),
 # the instructions the keyboard watch's handler
 # runs for one byte (tools/bench_keyboard.py) and the sample run counted in
 # cycles and instructions, stretch by stretch (tools/bench_counted.py); then
@@ -26,6 +28,7 @@ echo "|---|---|---|---|"
 python3 "$top/tools/bench_memory.py" "$dos_build" "$work"
 python3 "$top/tools/bench_set_parameter.py" "$host_build/bench/vorni_bench"
 python3 "$top/tools/bench_rewrite.py" "$dos_build" "$work/rewrite"
+python3 "$top/tools/bench_rewrite_profile.py" "$dos_build" "$work/rewrite_profile"
 python3 "$top/tools/bench_keyboard.py" "$dos_build" "$work/keyboard"
 python3 "$top/tools/bench_counted.py" "$dos_build" "$work/counted"
 echo

@@ -1,5 +1,6 @@
 #include "platform/sim/host_tree/host_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,15 @@ namespace vorni::sim {
 
 int HostCalls::openat(int dir_fd, const char* name, int flags, mode_t mode) {
     return ::openat(dir_fd, name, flags, mode);
+}
+int HostCalls::close(int fd) {
+    return ::close(fd);
+}
+ssize_t HostCalls::read(int fd, void* bytes, size_t count) {
+    return ::read(fd, bytes, count);
+}
+ssize_t HostCalls::getdents64(int fd, void* buffer, size_t size) {
+    return ::getdents64(fd, buffer, size);
 }
 ssize_t HostCalls::write(int fd, const void* bytes, size_t count) {
     return ::write(fd, bytes, count);

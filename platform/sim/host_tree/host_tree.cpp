@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/sim/host_tree/host_calls.h"
 #include "platform/sim/host_tree/host_fd.h"
 
 namespace vorni::sim {
@@ -58,11 +59,11 @@ const char* kind_refused(mode_t mode) {
 // directory of millions of entries is not read whole to be refused. The
 // listing is read on the directory's descriptor itself (whose offset no
 // other call here uses): no copy of it, no stream.
-std::vector<std::string> names_in(int dir_fd, size_t limit) {
+std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
     std::vector<std::string> names;
     alignas(dirent64) char buffer[8192];
     while (names.size() < limit) {
-        const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
+        const ssize_t got = calls.getdents64(dir_fd, buffer, sizeof buffer);
         if (got < 0) throw std::system_error(errno, std::generic_category());
         if (got == 0) break;
         for (ssize_t at = 0; at < got && names.size() < limit;) {
@@ -85,12 +86,15 @@ std::vector<std::string> names_in(int dir_fd, size_t limit) {
 // on the descriptor to be what the first walk saw.
 class TreeLoader {
   public:
-    explicit TreeLoader(HostTree& tree) : tree_(tree) {}
+    TreeLoader(HostTree& tree, HostCalls& calls) : tree_(tree), calls_(calls) {}
 
     void load_root() {
-        HostFd fd(::open(tree_.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        HostFd fd(
+            calls_.openat(AT_FDCWD, tree_.dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0),
+            calls_);
         struct stat st {};
-        if (!fd.is_open() || ::fstat(fd.get(), &st) != 0) refuse(tree_.dir_, std::strerror(errno));
+        if (!fd.is_open() || calls_.fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
+            refuse(tree_.dir_, std::strerror(errno));
         tree_.root_.stat = host_stat(st);
         tree_.directories_[tree_.root_.stat.identity] = tree_.dir_;
         scan_directory(fd.get(), tree_.root_, tree_.dir_, 0);
@@ -105,7 +109,7 @@ class TreeLoader {
     void scan_directory(int dir_fd, HostEntry& directory, const fs::path& path, unsigned depth) {
         std::vector<std::string> names;
         try {
-            names = names_in(dir_fd, HostTree::max_entries - entries_ + 1);
+            names = names_in(calls_, dir_fd, HostTree::max_entries - entries_ + 1);
         } catch (const std::system_error& error) {
             refuse(path, std::string("cannot list it: ") + std::strerror(error.code().value()));
         }
@@ -124,7 +128,7 @@ class TreeLoader {
                 refuse(item, "more than " + std::to_string(HostTree::max_entries) +
                                  " entries on one drive");
             struct stat st {};
-            if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (calls_.fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 refuse(item, std::strerror(errno));
             entry.stat = host_stat(st);
             if (S_ISDIR(st.st_mode)) {
@@ -166,12 +170,13 @@ class TreeLoader {
 
     // Opens the entry the first walk saw, never through a link, and makes
     // sure it is still that object (a file: unchanged too).
-    static HostFd open_checked(int dir_fd, const HostEntry& entry, int flags,
-                               const fs::path& item) {
-        HostFd fd(
-            ::openat(dir_fd, entry.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+    HostFd open_checked(int dir_fd, const HostEntry& entry, int flags, const fs::path& item) {
+        HostFd fd(calls_.openat(dir_fd, entry.host_name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0),
+                  calls_);
         struct stat now {};
-        if (!fd.is_open() || ::fstat(fd.get(), &now) != 0) refuse(item, std::strerror(errno));
+        if (!fd.is_open() || calls_.fstatat(fd.get(), "", &now, AT_EMPTY_PATH) != 0)
+            refuse(item, std::strerror(errno));
         const HostStat seen = host_stat(now);
         if (entry.is_directory() ? seen.identity != entry.stat.identity : !(seen == entry.stat))
             refuse(item, "changed while it was read");
@@ -180,30 +185,31 @@ class TreeLoader {
 
     // The file's `size` bytes, and no more: a file that grows or shrinks
     // while it is read is refused.
-    static std::string read_exactly(int fd, size_t size, const fs::path& item) {
+    std::string read_exactly(int fd, size_t size, const fs::path& item) {
         std::string bytes(size, '\0');
         size_t done = 0;
         while (done < size) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+            const ssize_t got = calls_.read(fd, bytes.data() + done, size - done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) refuse(item, std::strerror(errno));
             if (got == 0) refuse(item, "changed while it was read");
             done += size_t(got);
         }
         char more = 0;
-        if (::read(fd, &more, 1) != 0) refuse(item, "changed while it was read");
+        if (calls_.read(fd, &more, 1) != 0) refuse(item, "changed while it was read");
         return bytes;
     }
 
     HostTree& tree_;
+    HostCalls& calls_;
     uint64_t bytes_ = 0;
     size_t entries_ = 0;
 };
 
-HostTree HostTree::load(const fs::path& dir) {
+HostTree HostTree::load(const fs::path& dir, HostCalls& calls) {
     HostTree tree;
     tree.dir_ = dir;
-    TreeLoader(tree).load_root();
+    TreeLoader(tree, calls).load_root();
     return tree;
 }
 

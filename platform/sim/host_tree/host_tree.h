@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/sim/hardware/file_system.h"
+#include "platform/sim/host_tree/host_calls.h"
 
 namespace vorni::sim {
 
@@ -71,8 +72,9 @@ class HostTree {
     static constexpr unsigned max_depth = 32;
 
     // Loads the directory `dir` names (a symbolic link naming `dir` itself
-    // is followed: the caller chose it). Throws HostTreeRefusal.
-    static HostTree load(const std::filesystem::path& dir);
+    // is followed: the caller chose it), through `calls`. Throws
+    // HostTreeRefusal.
+    static HostTree load(const std::filesystem::path& dir, HostCalls& calls = real_host_calls());
 
     const std::filesystem::path& dir() const { return dir_; }
     const HostEntry& root() const { return root_; }

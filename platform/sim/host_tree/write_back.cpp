@@ -118,7 +118,8 @@ class WriteBack {
         auto dir = std::make_unique<OpenDirectory>();
         dir->path = tree.dir();
         dir->fd = HostFd(
-            calls_.openat(AT_FDCWD, tree.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+            calls_.openat(AT_FDCWD, tree.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0),
+            calls_);
         check_directory(*dir, tree.root());
         return *opened_.emplace_back(std::move(dir));
     }
@@ -134,9 +135,9 @@ class WriteBack {
             if (!held) {
                 held = std::make_unique<OpenDirectory>();
                 held->path = path;
-                held->fd =
-                    HostFd(calls_.openat(at->fd.get(), chain[i]->host_name.c_str(),
-                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+                held->fd = HostFd(calls_.openat(at->fd.get(), chain[i]->host_name.c_str(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0),
+                                  calls_);
                 check_directory(*held, *chain[i]);
             }
             at = held.get();
@@ -178,8 +179,9 @@ class WriteBack {
                         const fs::path& host_path) {
         if (calls_.mkdirat(dir_fd, name.c_str(), 0777) != 0)
             throw Failed{failure_text(host_path, "cannot make the directory", errno)};
-        HostFd made(calls_.openat(dir_fd, name.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        HostFd made(
+            calls_.openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0),
+            calls_);
         if (!made.is_open()) throw Failed{failure_text(host_path, "cannot open it", errno)};
         for (const std::unique_ptr<DosEntry>& inner : entry.entries) {
             if (inner->is_directory())
@@ -192,7 +194,8 @@ class WriteBack {
     void make_file(int dir_fd, const std::string& name, const DosEntry& entry,
                    const HostEntry* before, const fs::path& host_path) {
         HostFd fd(calls_.openat(dir_fd, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
+                  calls_);
         if (!fd.is_open()) throw Failed{failure_text(host_path, "cannot create it", errno)};
         const std::string& bytes = *entry.bytes;
         for (size_t done = 0; done < bytes.size();) {
@@ -294,8 +297,9 @@ class WriteBack {
     bool remove_staged(int dir_fd, const std::string& name, const DosEntry& entry) {
         if (!entry.is_directory())
             return calls_.unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT;
-        HostFd made(calls_.openat(dir_fd, name.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        HostFd made(
+            calls_.openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0),
+            calls_);
         if (!made.is_open()) return errno == ENOENT;
         bool removed = true;
         for (const std::unique_ptr<DosEntry>& inner : entry.entries)

@@ -252,8 +252,8 @@ int MemoryHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
                                               : want_read | want_write;
         if (!may(n, want)) return fail(EACCES);
         if (S_ISSOCK(n.mode)) return fail(ENXIO);
-        // A FIFO opened for writing without waiting has no reader here.
-        if (S_ISFIFO(n.mode) && access != O_RDONLY && (flags & O_NONBLOCK)) return fail(ENXIO);
+        // A FIFO opened for writing alone without waiting has no reader.
+        if (S_ISFIFO(n.mode) && access == O_WRONLY && (flags & O_NONBLOCK)) return fail(ENXIO);
     }
     int fd = 3;
     while (open_.count(fd)) ++fd;
@@ -275,7 +275,8 @@ ssize_t MemoryHost::read(int fd, void* bytes, size_t count) {
         std::memset(bytes, 0, count);
         return ssize_t(count);
     }
-    if (!S_ISREG(n.mode)) return 0; // a FIFO without a writer
+    if (S_ISFIFO(n.mode)) // empty; its writer is this descriptor or none
+        return (open->flags & O_ACCMODE) == O_RDWR ? fail(EAGAIN) : 0;
     const size_t from = size_t(std::min(open->offset, n.size));
     const size_t got = std::min(count, size_t(n.size) - from);
     for (size_t i = 0; i < got; ++i)
@@ -472,13 +473,15 @@ int MemoryHost::linkat(int from_dir_fd, const char* from, int to_dir_fd, const c
     if (const int error = find(from_dir_fd, from, flags & AT_SYMLINK_FOLLOW, source))
         return fail(error);
     if (!source.inode) return fail(ENOENT);
-    if (const int error = find_parent_for_new(to_dir_fd, to, target)) return fail(error);
+    if (const int error = find(to_dir_fd, to, false, target)) return fail(error);
+    if (target.inode) return fail(EEXIST);
     Node& n = node(source.inode);
-    if (S_ISDIR(n.mode)) return fail(EPERM);
     // Hard links are protected: another's file only when it is a plain one
     // the user may read and write.
     if (!owns(n) && (!S_ISREG(n.mode) || (n.mode & S_ISUID) || !may(n, want_read | want_write)))
         return fail(EPERM);
+    if (!may(node(target.parent), want_write | want_search)) return fail(EACCES);
+    if (S_ISDIR(n.mode)) return fail(EPERM);
     ++n.links;
     n.changed = now();
     add_entry(target.parent, target.name, source.inode);
@@ -534,6 +537,17 @@ int MemoryHost::ftruncate(int fd, off_t size) {
     if (n.bytes.size() > size_t(size)) n.bytes.resize(size_t(size));
     n.modified = n.changed = now();
     return 0;
+}
+
+ssize_t MemoryHost::readlinkat(int dir_fd, const char* name, char* buffer, size_t size) {
+    Found found;
+    if (const int error = find(dir_fd, name, false, found)) return fail(error);
+    if (!found.inode) return fail(ENOENT);
+    const Node& n = node(found.inode);
+    if (!S_ISLNK(n.mode)) return fail(EINVAL);
+    const size_t length = std::min(size, n.bytes.size());
+    std::memcpy(buffer, n.bytes.data(), length);
+    return ssize_t(length);
 }
 
 } // namespace vorni::sim

@@ -49,14 +49,16 @@ class MemoryHost : public HostCalls {
     int fstatat(int dir_fd, const char* name, struct stat* st, int flags) override;
     int futimens(int fd, const timespec times[2]) override;
 
-    // The calls that make the other kinds of entry, and set modes and times
-    // by name, as POSIX has them: what a test builds a tree with.
+    // The calls that make the other kinds of entry, set modes and times by
+    // name and read a link, as POSIX has them: what a test builds a tree
+    // with and looks at it with.
     int symlinkat(const char* target, int dir_fd, const char* name);
     int linkat(int from_dir_fd, const char* from, int to_dir_fd, const char* to, int flags);
     int mknodat(int dir_fd, const char* name, mode_t mode, dev_t device);
     int fchmodat(int dir_fd, const char* name, mode_t mode, int flags);
     int utimensat(int dir_fd, const char* name, const timespec times[2], int flags);
     int ftruncate(int fd, off_t size);
+    ssize_t readlinkat(int dir_fd, const char* name, char* buffer, size_t size);
 
   private:
     struct Node {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace vorni::sim {
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr dev_t device_id = 0x2a;
 constexpr ino_t root_inode = 1;
+constexpr int first_fd = 3;
 constexpr int link_limit = 40;     // symbolic links followed in one walk
 constexpr size_t name_limit = 255; // bytes of one name
 constexpr off_t dirent_bytes = 20; // what tmpfs counts a directory entry as
@@ -33,6 +35,7 @@ unsigned char type_of(mode_t mode) {
 } // namespace
 
 MemoryHost::MemoryHost() {
+    nodes_.reserve(64);
     const ino_t root = make_node(S_IFDIR | 0755);
     node(root).parent = root;
 }
@@ -90,8 +93,8 @@ bool MemoryHost::may(const Node& node, int want) const {
 }
 
 MemoryHost::Open* MemoryHost::open_of(int fd) {
-    const auto found = open_.find(fd);
-    return found == open_.end() ? nullptr : &found->second;
+    const size_t slot = size_t(fd) - first_fd;
+    return fd >= first_fd && slot < open_.size() && open_[slot].inode ? &open_[slot] : nullptr;
 }
 
 // The directory a path not starting with '/' is taken from.
@@ -110,23 +113,23 @@ int MemoryHost::start(int dir_fd, const char* path, ino_t& at) {
 // Walks `path` from the directory `at` as the kernel's path walk does:
 // each directory passed searchable, each link on the way followed, the
 // last one only when `follow_last`.
-int MemoryHost::walk(ino_t at, const std::string& path, bool follow_last, Found& found,
-                     int& links) {
+int MemoryHost::walk(ino_t at, std::string_view path, bool follow_last, Found& found, int& links) {
     if (path.empty()) return ENOENT;
     ino_t dir = path[0] == '/' ? root_inode : at;
-    std::vector<std::string> names;
-    for (size_t from = 0; from <= path.size();) {
-        size_t to = path.find('/', from);
-        if (to == std::string::npos) to = path.size();
-        if (to > from) names.push_back(path.substr(from, to - from));
-        from = to + 1;
-    }
-    if (names.empty()) {
+    const auto next_name = [&](size_t from) {
+        while (from < path.size() && path[from] == '/') ++from;
+        return from;
+    };
+    size_t from = next_name(0);
+    if (from == path.size()) {
         found = {dir, "", dir};
         return 0;
     }
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    while (true) {
+        const size_t end = std::min(path.find('/', from), path.size());
+        const std::string_view name = path.substr(from, end - from);
+        from = next_name(end);
+        const bool last = from == path.size();
         const Node& d = node(dir);
         if (!S_ISDIR(d.mode)) return ENOTDIR;
         if (!may(d, want_search)) return EACCES;
@@ -138,7 +141,6 @@ int MemoryHost::walk(ino_t at, const std::string& path, bool follow_last, Found&
             next = d.parent;
         else if (const auto entry = d.entries.find(name); entry != d.entries.end())
             next = entry->second;
-        const bool last = i + 1 == names.size();
         if (next && S_ISLNK(node(next).mode) && (!last || follow_last)) {
             if (++links > link_limit) return ELOOP;
             Found target;
@@ -150,13 +152,12 @@ int MemoryHost::walk(ino_t at, const std::string& path, bool follow_last, Found&
             next = target.inode;
         }
         if (last) {
-            found = {dir, name, next};
+            found = {dir, std::string(name), next};
             return 0;
         }
         if (!next) return ENOENT;
         dir = next;
     }
-    return 0;
 }
 
 int MemoryHost::find(int dir_fd, const char* path, bool follow_last, Found& found) {
@@ -255,14 +256,18 @@ int MemoryHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
         // A FIFO opened for writing alone without waiting has no reader.
         if (S_ISFIFO(n.mode) && access == O_WRONLY && (flags & O_NONBLOCK)) return fail(ENXIO);
     }
-    int fd = 3;
-    while (open_.count(fd)) ++fd;
-    open_[fd] = {inode, flags, 0, false};
-    return fd;
+    size_t slot = 0; // the lowest descriptor free, as the kernel gives
+    while (slot < open_.size() && open_[slot].inode) ++slot;
+    if (slot == open_.size()) open_.emplace_back();
+    open_[slot] = {inode, flags, 0, false};
+    return first_fd + int(slot);
 }
 
 int MemoryHost::close(int fd) {
-    return open_.erase(fd) ? 0 : fail(EBADF);
+    Open* open = open_of(fd);
+    if (!open) return fail(EBADF);
+    open->inode = 0;
+    return 0;
 }
 
 ssize_t MemoryHost::read(int fd, void* bytes, size_t count) {
@@ -292,7 +297,7 @@ ssize_t MemoryHost::write(int fd, const void* bytes, size_t count) {
     Node& n = node(open->inode);
     if (!S_ISREG(n.mode) || count == 0) return ssize_t(count);
     const size_t end = size_t(open->offset) + count;
-    if (n.bytes.size() < end) n.bytes.resize(std::max(end, size_t(n.size)), '\0');
+    if (n.bytes.size() < end) n.bytes.resize(end, '\0'); // what lies past stays unkept zeros
     std::memcpy(n.bytes.data() + open->offset, bytes, count);
     open->offset = off_t(end);
     n.size = std::max(n.size, off_t(end));
@@ -307,31 +312,29 @@ ssize_t MemoryHost::getdents64(int fd, void* buffer, size_t size) {
     const ino_t dir = open->inode;
     if (!S_ISDIR(node(dir).mode)) return fail(ENOTDIR);
     // "." and "..", then the names in order, from the first not yet given.
-    std::vector<std::pair<std::string, ino_t>> items;
-    if (!open->listed) items = {{".", dir}, {"..", node(dir).parent}};
-    const auto& entries = node(dir).entries;
-    auto from = entries.begin();
-    std::advance(from, std::min<size_t>(size_t(open->offset), entries.size()));
-    for (auto it = from; it != entries.end(); ++it) items.emplace_back(it->first, it->second);
     size_t used = 0;
-    for (const auto& [name, inode] : items) {
+    const auto give = [&](std::string_view name, ino_t inode) {
         const size_t length = (offsetof(dirent64, d_name) + name.size() + 1 + 7) & ~size_t(7);
-        if (used + length > size) {
-            if (used == 0) return fail(EINVAL);
-            break;
-        }
+        if (used + length > size) return false;
         auto* item = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + used);
         item->d_ino = inode;
+        item->d_off = open->offset + 3;
         item->d_reclen = uint16_t(length);
         item->d_type = type_of(node(inode).mode);
-        std::memcpy(item->d_name, name.c_str(), name.size() + 1);
+        std::memcpy(item->d_name, name.data(), name.size());
+        item->d_name[name.size()] = '\0';
         used += length;
-        if (name == "..")
-            open->listed = true;
-        else if (name != ".")
-            ++open->offset;
-        item->d_off = open->offset + 2;
+        return true;
+    };
+    if (!open->listed) {
+        if (!give(".", dir) || !give("..", node(dir).parent)) return fail(EINVAL);
+        open->listed = true;
     }
+    const auto& entries = node(dir).entries;
+    auto it = entries.begin();
+    std::advance(it, std::min<size_t>(size_t(open->offset), entries.size()));
+    for (; it != entries.end() && give(it->first, it->second); ++it) ++open->offset;
+    if (used == 0 && it != entries.end()) return fail(EINVAL);
     return ssize_t(used);
 }
 

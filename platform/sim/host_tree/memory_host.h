@@ -17,6 +17,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/host_tree/host_calls.h"
@@ -69,9 +70,9 @@ class MemoryHost : public HostCalls {
         dev_t device = 0; // a device node's numbers
         off_t size = 0;
         timespec accessed{}, modified{}, changed{};
-        std::string bytes;                    // a file's (up to `size`), a link's target
-        std::map<std::string, ino_t> entries; // a directory's
-        ino_t parent = 0;                     // a directory's
+        std::string bytes; // a file's (up to `size`), a link's target
+        std::map<std::string, ino_t, std::less<>> entries; // a directory's
+        ino_t parent = 0;                                  // a directory's
     };
     struct Open {
         ino_t inode = 0;
@@ -97,7 +98,7 @@ class MemoryHost : public HostCalls {
     int fail(int error) const;
 
     int start(int dir_fd, const char* path, ino_t& at);
-    int walk(ino_t at, const std::string& path, bool follow_last, Found& found, int& links);
+    int walk(ino_t at, std::string_view path, bool follow_last, Found& found, int& links);
     int find(int dir_fd, const char* path, bool follow_last, Found& found);
     int find_parent_for_new(int dir_fd, const char* path, Found& found);
     Open* open_of(int fd);
@@ -108,7 +109,7 @@ class MemoryHost : public HostCalls {
     bool is_below(ino_t inode, ino_t dir);
 
     std::vector<Node> nodes_;
-    std::map<int, Open> open_;
+    std::vector<Open> open_; // by descriptor from 3; inode 0 when closed
     uid_t user_ = 0;
     gid_t group_ = 0;
     std::vector<gid_t> other_groups_;

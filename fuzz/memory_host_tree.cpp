@@ -1,0 +1,424 @@
+// The loading of drives, a run's changes and their write-back on random
+// trees, as the trees' fuzzer (sim_host_tree.cpp) tries them, on the
+// in-memory host (platform/sim/host_tree/memory_host.h, which
+// tests/unit/memory_host.cpp holds to the kernel's answers) instead of the
+// kernel: files and directories with good and odd names, links to a
+// sentinel directory beside them, hard links to its files, FIFOs, sockets,
+// devices, files too big for a DOS disk, modes the user may not read or
+// write, as root or as nobody. Then the drive changes a run might make,
+// and the input picks a write-back or not, a host call that fails, and a
+// change the host makes to the tree between the load and the write-back.
+// No simulated PC: the unit needs only its drive.
+//
+// What must hold: the sentinel is as it was, every entry of it; a tree
+// that is refused, or not written back, or whose write-back fails, is
+// exactly as it was (after the host's own change), times included, unless
+// the write-back says what it left behind; a write-back that went through
+// leaves trees that load as the drives the run left.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_run.h"
+#include "platform/sim/hardware/file_system.h"
+#include "platform/sim/host_tree/host_tree.h"
+#include "platform/sim/host_tree/memory_host.h"
+#include "platform/sim/host_tree/tree_changes.h"
+#include "platform/sim/host_tree/write_back.h"
+
+using namespace vorni;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// The bytes of the input, taken from the front; zeros once it is used up.
+class Bytes {
+  public:
+    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+    size_t pick(size_t count) { return next() % count; }
+    bool done() const { return at_ >= size_; }
+    std::string text(size_t max) {
+        std::string t;
+        for (size_t n = pick(max + 1); n > 0; --n) t.push_back(char(next()));
+        return t;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+const char* const host_names[] = {
+    "SUITE",
+    "_DAT",
+    "_TMP",
+    "DOWN",
+    "STELMIDA.DAT",
+    "stelmida.dat",
+    "PATH.DAT",
+    "A01.ZIP",
+    "X",
+    "_dat",
+    "LONGFILENAME.DAT",
+    "A.B.C",
+    ".hidden",
+    "a*b",
+    "\x80\xE0.DAT",
+    "A B",
+    "NAME.",
+    "Ab.Dat",
+};
+
+// Every entry below `path` (and `path` itself as ""), never through a
+// link, as root sees it: all of lstat but the access and change times
+// (a rename that is taken back moves the change time on) and the link
+// count (a tree's hard link to a sentinel file goes when the run changes
+// the file), a file's bytes, a link's target.
+struct EntryState {
+    std::string key;
+    ino_t inode;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    off_t size;
+    timespec modified;
+    std::string content;
+    bool operator==(const EntryState& o) const {
+        return key == o.key && inode == o.inode && mode == o.mode && owner == o.owner &&
+               group == o.group && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && content == o.content;
+    }
+};
+
+using States = std::vector<EntryState>;
+
+// The names in the directory `dir_fd`, read from its start.
+std::vector<std::string> names_in(sim::MemoryHost& host, int dir_fd) {
+    alignas(dirent64) char buffer[8192];
+    std::vector<std::string> names;
+    for (ssize_t got; (got = host.getdents64(dir_fd, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+            at += item->d_reclen;
+            const std::string_view name = item->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+    return names;
+}
+
+void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string key, States& out) {
+    struct stat st {};
+    if (host.fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    EntryState& state = out.emplace_back(EntryState{
+        std::move(key), st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim, {}});
+    if (S_ISLNK(st.st_mode)) {
+        char target[256];
+        const ssize_t got = host.readlinkat(dir_fd, name, target, sizeof target);
+        state.content.assign(target, size_t(got > 0 ? got : 0));
+    } else if (S_ISREG(st.st_mode) && st.st_size < 4096) {
+        const int fd = host.openat(dir_fd, name, O_RDONLY | O_NOFOLLOW, 0);
+        char bytes[4096];
+        const ssize_t got = host.read(fd, bytes, sizeof bytes);
+        state.content.assign(bytes, size_t(got > 0 ? got : 0));
+        host.close(fd);
+    } else if (S_ISDIR(st.st_mode)) {
+        const int fd = host.openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+        const std::string prefix = out.back().key + "/";
+        for (const std::string& inner : names_in(host, fd))
+            add_state(host, fd, inner.c_str(), prefix + inner, out);
+        host.close(fd);
+    }
+}
+
+States states(sim::MemoryHost& host, const char* path) {
+    host.act_as(0, 0);
+    States out;
+    add_state(host, AT_FDCWD, path, "", out);
+    return out;
+}
+
+// Removes the entry `path` and all it holds, as root.
+void remove_all(sim::MemoryHost& host, const std::string& path) {
+    host.act_as(0, 0);
+    struct stat st {};
+    if (host.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        const int fd = host.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY, 0);
+        for (const std::string& inner : names_in(host, fd)) remove_all(host, path + "/" + inner);
+        host.close(fd);
+    }
+    host.unlinkat(AT_FDCWD, path.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+}
+
+// The host: a sentinel directory, the device node nobody may link into a
+// tree, and the drives' directories of root and of nobody.
+struct Place {
+    std::string c, d;
+};
+
+Place make_place(sim::MemoryHost& host, bool as_nobody) {
+    const auto file = [&](const char* path, const char* bytes, mode_t mode) {
+        const int fd = host.openat(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        host.write(fd, bytes, std::string_view(bytes).size());
+        host.fchmod(fd, mode);
+        host.close(fd);
+    };
+    host.mkdirat(AT_FDCWD, "/sentinel", 0777);
+    host.mkdirat(AT_FDCWD, "/sentinel/dir", 0777);
+    file("/sentinel/victim.dat", "\"ekdosi\",\"4.00\",\"\"\r\n", 0666);
+    file("/sentinel/ro.dat", "read-only", 0444);
+    file("/sentinel/dir/X01.ZIP", "archive", 0666);
+    host.mknodat(AT_FDCWD, "/sentinel/fifo", S_IFIFO | 0666, 0);
+    host.mknodat(AT_FDCWD, "/zero", S_IFCHR | 0666, makedev(1, 5));
+    const int zero = host.openat(AT_FDCWD, "/zero", O_RDONLY | O_NONBLOCK, 0);
+    host.fchown(zero, nobody, nobody);
+    host.close(zero);
+    host.mkdirat(AT_FDCWD, "/work", 0777);
+    host.fchmodat(AT_FDCWD, "/work", 0777, 0);
+    if (as_nobody) host.act_as(nobody, nobody, {0});
+    const std::string at = as_nobody ? "/work/nobody" : "/work/root";
+    for (const std::string& dir : {at, at + "/C", at + "/D"})
+        host.mkdirat(AT_FDCWD, dir.c_str(), 0777);
+    return {at + "/C", at + "/D"};
+}
+
+// A random tree in C (and D): entries of every kind the input asks for.
+void make_tree(Bytes& in, sim::MemoryHost& host, const Place& at, bool as_nobody,
+               std::vector<std::string>& made) {
+    std::vector<std::string> dirs = {at.c, at.d};
+    for (int count = int(in.pick(24)); count > 0 && !in.done(); --count) {
+        const uint8_t kind = in.next() % 13;
+        const std::string parent = dirs[in.pick(dirs.size())];
+        const size_t pick = in.pick(std::size(host_names) + 1);
+        const std::string name = pick < std::size(host_names) ? host_names[pick] : in.text(12);
+        if (name.empty() || name.find('/') != std::string::npos ||
+            name.find('\0') != std::string::npos || name == "." || name == "..")
+            continue;
+        const std::string path = parent + "/" + name;
+        bool ours = false; // a file or directory this step made
+        switch (kind) {
+        case 0:
+        case 1: {
+            const std::string bytes = in.text(40);
+            const int fd = host.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            ours = fd >= 0;
+            if (ours) {
+                host.write(fd, bytes.data(), bytes.size());
+                host.close(fd);
+            }
+            break;
+        }
+        case 2:
+        case 3:
+            ours = host.mkdirat(AT_FDCWD, path.c_str(), 0777) == 0;
+            if (ours) dirs.push_back(path);
+            break;
+        case 4: host.symlinkat("/sentinel/victim.dat", AT_FDCWD, path.c_str()); break;
+        case 5: host.symlinkat("/sentinel/dir", AT_FDCWD, path.c_str()); break;
+        case 6:
+            host.symlinkat(in.next() % 2 ? name.c_str() : "../..", AT_FDCWD, path.c_str());
+            break;
+        case 7:
+            host.linkat(AT_FDCWD, in.next() % 2 ? "/sentinel/victim.dat" : "/sentinel/ro.dat",
+                        AT_FDCWD, path.c_str(), 0);
+            break;
+        case 8: host.mknodat(AT_FDCWD, path.c_str(), S_IFIFO | 0666, 0); break;
+        case 9: host.mknodat(AT_FDCWD, path.c_str(), S_IFSOCK | 0666, 0); break;
+        case 10:
+            if (!as_nobody)
+                host.mknodat(AT_FDCWD, path.c_str(), S_IFCHR | 0666, makedev(1, 5));
+            else
+                host.linkat(AT_FDCWD, "/zero", AT_FDCWD, path.c_str(), 0);
+            break;
+        case 11: {
+            // Always more than a drive holds: one file, or two that pass it together.
+            const bool pair = in.next() % 2;
+            for (const std::string& big : {path, path + "2"}) {
+                const int fd =
+                    host.openat(AT_FDCWD, big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd < 0) break;
+                ours = ours || big == path;
+                host.ftruncate(fd, pair ? off_t(3) << 29 : (off_t(1) << 31) + 1);
+                host.close(fd);
+                if (!pair) break;
+            }
+            break;
+        }
+        case 12: {
+            static const mode_t modes[] = {0, 0555, 0444, 0700, 0333, 0666};
+            if (!made.empty())
+                host.fchmodat(AT_FDCWD, made[in.pick(made.size())].c_str(), modes[in.pick(6)], 0);
+            break;
+        }
+        }
+        if (ours) made.push_back(path);
+    }
+}
+
+const char* const dos_dirs[] = {"C:\\", "C:\\SUITE\\", "C:\\SUITE\\_DAT\\", "C:\\DOWN\\", "D:\\"};
+const char* const dos_names[] = {"STELMIDA.DAT", "PATH.DAT", "A01.ZIP", "X", "NEW.DAT", "SUITE"};
+
+// The changes a run might make to its drives.
+void change_drives(Bytes& in, sim::FileSystem& fs) {
+    for (int count = int(in.pick(16)); count > 0 && !in.done(); --count) {
+        const std::string name = std::string(dos_dirs[in.pick(std::size(dos_dirs))]) +
+                                 dos_names[in.pick(std::size(dos_names))];
+        try {
+            switch (in.next() % 5) {
+            case 0:
+            case 1: fs.write_file(name, in.text(30)); break;
+            case 2:
+                if (!fs.exists(name)) fs.make_directory(name);
+                break;
+            case 3:
+                if (fs.exists(name)) fs.remove(name);
+                break;
+            case 4:
+                if (fs.exists(name))
+                    fs.set_attributes(name, *fs.attributes(name) ^ attribute_read_only);
+                break;
+            }
+        } catch (const std::runtime_error&) {
+            // A change the drive does not take (a directory that is not
+            // empty, a file in the way): the next.
+        }
+    }
+}
+
+// A change the host makes to a tree between the load and the write-back.
+void meddle(Bytes& in, sim::MemoryHost& host, const std::vector<std::string>& made) {
+    if (made.empty()) return;
+    const std::string path = made[in.pick(made.size())];
+    switch (in.next() % 4) {
+    case 0: {
+        const int fd = host.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK, 0);
+        if (fd >= 0) host.write(fd, "meddled", 7);
+        host.close(fd);
+        break;
+    }
+    case 1: {
+        const std::string beside = path + "/NEW.DAT";
+        const int fd = host.openat(AT_FDCWD, beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        host.close(fd);
+        break;
+    }
+    case 2:
+        host.unlinkat(AT_FDCWD, path.c_str(), 0);
+        host.symlinkat("/sentinel/victim.dat", AT_FDCWD, path.c_str());
+        break;
+    case 3: host.fchmodat(AT_FDCWD, path.c_str(), 0444, 0); break;
+    }
+}
+
+// What a drive holds, by DOS path: files with their bytes and read-only
+// attribute, directories.
+using DriveView = std::map<std::string, std::pair<std::string, bool>>;
+
+void view_of(const sim::DosEntry& dir, const std::string& prefix, DriveView& view) {
+    for (const std::unique_ptr<sim::DosEntry>& entry : dir.entries) {
+        const std::string path = prefix + "\\" + entry->name;
+        if (entry->is_directory()) {
+            view[path] = {"<dir>", false};
+            view_of(*entry, path, view);
+        } else {
+            view[path] = {*entry->bytes, (entry->attributes & attribute_read_only) != 0};
+        }
+    }
+}
+
+void view_of(const sim::HostEntry& dir, const std::string& prefix, DriveView& view) {
+    for (const sim::HostEntry& entry : dir.entries) {
+        const std::string path = prefix + "\\" + entry.dos_name;
+        if (entry.is_directory()) {
+            view[path] = {"<dir>", false};
+            view_of(entry, path, view);
+        } else {
+            view[path] = {entry.bytes, entry.read_only()};
+        }
+    }
+}
+
+// The errors a host call can meet whatever the tree holds (not ENOENT or
+// EEXIST, which say what it holds).
+const int failures[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 2048) return 0;
+    Bytes in(data, size);
+    const uint8_t choices = in.next();
+    const bool as_nobody = choices & 1, write_back = choices & 2, with_d = choices & 4,
+               meddling = choices & 8, failing = choices & 16, failing_load = choices & 32;
+
+    sim::MemoryHost host;
+    const Place at = make_place(host, as_nobody);
+    std::vector<std::string> made;
+    make_tree(in, host, at, as_nobody, made);
+    const States sentinel = states(host, "/sentinel");
+    States trees_before = states(host, "/work");
+    if (as_nobody) host.act_as(nobody, nobody, {0});
+
+    std::vector<std::pair<char, std::string>> drives = {{'C', at.c}};
+    if (with_d) drives.emplace_back('D', at.d);
+    if (failing && failing_load) host.fail_call(1 + in.next(), failures[in.pick(6)]);
+    std::vector<sim::HostTree> trees;
+    try {
+        for (const auto& [letter, dir] : drives) trees.push_back(sim::HostTree::load(dir, host));
+    } catch (const sim::HostTreeRefusal&) {
+        trees.clear();
+    }
+    host.fail_call(0, 0);
+    std::optional<sim::WriteBackResult> written;
+    std::map<char, DriveView> left;
+    if (trees.size() == drives.size()) {
+        sim::FileSystem fs;
+        for (size_t i = 0; i < trees.size(); ++i) trees[i].install(fs, drives[i].first);
+        change_drives(in, fs);
+        std::vector<sim::DriveChanges> changes;
+        for (size_t i = 0; i < trees.size(); ++i) {
+            const char letter = drives[i].first;
+            view_of(fs.root(letter), "", left[letter]);
+            changes.push_back({letter, &trees[i], sim::tree_changes(trees[i], fs.root(letter))});
+        }
+        if (meddling) {
+            meddle(in, host, made);
+            trees_before = states(host, "/work");
+        }
+        if (write_back) {
+            if (as_nobody) host.act_as(nobody, nobody, {0});
+            if (failing && !failing_load) host.fail_call(1 + in.next(), failures[in.pick(6)]);
+            written = sim::write_back(changes, host);
+            host.fail_call(0, 0);
+        }
+    }
+    FUZZ_REQUIRE(states(host, "/sentinel") == sentinel);
+    if (!written || (!written->failure.empty() && written->left_behind.empty()))
+        FUZZ_REQUIRE(states(host, "/work") == trees_before);
+    if (written && written->failure.empty() && !meddling) {
+        // What the write-back says it could not delete is the old entries.
+        for (const std::filesystem::path& path : written->left_behind) remove_all(host, path);
+        for (const auto& [letter, dir] : drives) {
+            DriveView loaded;
+            try {
+                view_of(sim::HostTree::load(dir, host).root(), "", loaded);
+            } catch (const sim::HostTreeRefusal& refusal) {
+                std::fprintf(stderr, "%s\n", refusal.what());
+                FUZZ_REQUIRE(!"a tree written back loads");
+            }
+            FUZZ_REQUIRE(loaded == left[letter]);
+        }
+    }
+    return 0;
+}

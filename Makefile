@@ -39,12 +39,13 @@ demo: host dos
 bench: host dos
 	sh tools/bench.sh
 
-# Each fuzzer for five minutes: the five whose inputs need no host calls side
-# by side, then the trees' fuzzer in twelve processes (the figures are in
-# docs/testing.md). A crash leaves its input in build/fuzz/fuzz/corpus/ and
-# becomes a behaviour test in tests/unit/.
+# Each fuzzer for five minutes: the six whose inputs need no host calls side
+# by side (the in-memory trees' fuzzer in eight processes), then the trees'
+# fuzzer on the kernel in twelve (the figures are in docs/testing.md). A
+# crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a behaviour
+# test in tests/unit/.
 fuzz: fuzz-build
-	VORNI_FUZZ_SECONDS=300 ctest --preset fuzz -L fuzz -LE host_calls -j 5
+	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L fuzz -LE host_calls -j 6
 	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L host_calls
 
 # Deliberate wrong changes to the program, each built and tested in a copy

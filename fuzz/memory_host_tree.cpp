@@ -81,70 +81,69 @@ const char* const host_names[] = {
 };
 
 // Every entry below `path` (and `path` itself as ""), never through a
-// link, as root sees it: all of lstat but the access and change times
-// (a rename that is taken back moves the change time on) and the link
-// count (a tree's hard link to a sentinel file goes when the run changes
-// the file), a file's bytes, a link's target.
-struct EntryState {
-    std::string key;
-    ino_t inode;
-    mode_t mode;
-    uid_t owner;
-    gid_t group;
-    off_t size;
-    timespec modified;
-    std::string content;
-    bool operator==(const EntryState& o) const {
-        return key == o.key && inode == o.inode && mode == o.mode && owner == o.owner &&
-               group == o.group && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && content == o.content;
-    }
-};
+// link, as root sees it, in one string: its path, all of lstat but the
+// access and change times (a rename that is taken back moves the change
+// time on) and the link count (a tree's hard link to a sentinel file goes
+// when the run changes the file), a file's bytes, a link's target.
+using States = std::string;
 
-using States = std::vector<EntryState>;
-
-// The names in the directory `dir_fd`, read from its start.
-std::vector<std::string> names_in(sim::MemoryHost& host, int dir_fd) {
+// Calls `visit(name)` for each entry of the directory `dir_fd`, read from
+// its start.
+template <typename Visit>
+void for_each_name(sim::MemoryHost& host, int dir_fd, Visit&& visit) {
     alignas(dirent64) char buffer[8192];
-    std::vector<std::string> names;
     for (ssize_t got; (got = host.getdents64(dir_fd, buffer, sizeof buffer)) > 0;)
         for (ssize_t at = 0; at < got;) {
             const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
             at += item->d_reclen;
             const std::string_view name = item->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
+            if (name != "." && name != "..") visit(item->d_name);
         }
-    return names;
 }
 
-void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string key, States& out) {
+template <typename T>
+void append(States& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string& key, States& out) {
     struct stat st {};
     if (host.fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    EntryState& state = out.emplace_back(EntryState{
-        std::move(key), st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim, {}});
+    out += key;
+    out += '\0';
+    for (const auto field :
+         {uint64_t(st.st_ino), uint64_t(st.st_mode), uint64_t(st.st_uid), uint64_t(st.st_gid),
+          uint64_t(st.st_size), uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec)})
+        append(out, field);
+    char bytes[4096];
+    ssize_t got = 0;
     if (S_ISLNK(st.st_mode)) {
-        char target[256];
-        const ssize_t got = host.readlinkat(dir_fd, name, target, sizeof target);
-        state.content.assign(target, size_t(got > 0 ? got : 0));
+        got = host.readlinkat(dir_fd, name, bytes, sizeof bytes);
     } else if (S_ISREG(st.st_mode) && st.st_size < 4096) {
         const int fd = host.openat(dir_fd, name, O_RDONLY | O_NOFOLLOW, 0);
-        char bytes[4096];
-        const ssize_t got = host.read(fd, bytes, sizeof bytes);
-        state.content.assign(bytes, size_t(got > 0 ? got : 0));
+        got = host.read(fd, bytes, sizeof bytes);
         host.close(fd);
     } else if (S_ISDIR(st.st_mode)) {
         const int fd = host.openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
-        const std::string prefix = out.back().key + "/";
-        for (const std::string& inner : names_in(host, fd))
-            add_state(host, fd, inner.c_str(), prefix + inner, out);
+        const size_t length = key.size();
+        for_each_name(host, fd, [&](const char* inner) {
+            key.resize(length);
+            key.append("/").append(inner);
+            add_state(host, fd, inner, key, out);
+        });
+        key.resize(length);
         host.close(fd);
     }
+    append(out, got);
+    if (got > 0) out.append(bytes, size_t(got));
 }
 
-States states(sim::MemoryHost& host, const char* path) {
+States states(sim::MemoryHost& host, const std::string& path) {
     host.act_as(0, 0);
     States out;
-    add_state(host, AT_FDCWD, path, "", out);
+    out.reserve(8192);
+    std::string key;
+    add_state(host, AT_FDCWD, path.c_str(), key, out);
     return out;
 }
 
@@ -155,8 +154,10 @@ void remove_all(sim::MemoryHost& host, const std::string& path) {
     if (host.fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISDIR(st.st_mode)) {
         const int fd = host.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY, 0);
-        for (const std::string& inner : names_in(host, fd)) remove_all(host, path + "/" + inner);
+        std::vector<std::string> inside;
+        for_each_name(host, fd, [&](const char* inner) { inside.push_back(path + "/" + inner); });
         host.close(fd);
+        for (const std::string& inner : inside) remove_all(host, inner);
     }
     host.unlinkat(AT_FDCWD, path.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
 }
@@ -257,8 +258,10 @@ void make_tree(Bytes& in, sim::MemoryHost& host, const Place& at, bool as_nobody
         }
         case 12: {
             static const mode_t modes[] = {0, 0555, 0444, 0700, 0333, 0666};
-            if (!made.empty())
-                host.fchmodat(AT_FDCWD, made[in.pick(made.size())].c_str(), modes[in.pick(6)], 0);
+            if (!made.empty()) {
+                const std::string& target = made[in.pick(made.size())];
+                host.fchmodat(AT_FDCWD, target.c_str(), modes[in.pick(6)], 0);
+            }
             break;
         }
         }
@@ -272,8 +275,8 @@ const char* const dos_names[] = {"STELMIDA.DAT", "PATH.DAT", "A01.ZIP", "X", "NE
 // The changes a run might make to its drives.
 void change_drives(Bytes& in, sim::FileSystem& fs) {
     for (int count = int(in.pick(16)); count > 0 && !in.done(); --count) {
-        const std::string name = std::string(dos_dirs[in.pick(std::size(dos_dirs))]) +
-                                 dos_names[in.pick(std::size(dos_names))];
+        const char* const dir = dos_dirs[in.pick(std::size(dos_dirs))];
+        const std::string name = dir + std::string(dos_names[in.pick(std::size(dos_names))]);
         try {
             switch (in.next() % 5) {
             case 0:
@@ -353,6 +356,11 @@ void view_of(const sim::HostEntry& dir, const std::string& prefix, DriveView& vi
 // EEXIST, which say what it holds).
 const int failures[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
 
+void fail_a_call(Bytes& in, sim::MemoryHost& host) {
+    const unsigned nth = 1 + in.next();
+    host.fail_call(nth, failures[in.pick(std::size(failures))]);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -372,7 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::pair<char, std::string>> drives = {{'C', at.c}};
     if (with_d) drives.emplace_back('D', at.d);
-    if (failing && failing_load) host.fail_call(1 + in.next(), failures[in.pick(6)]);
+    if (failing && failing_load) fail_a_call(in, host);
     std::vector<sim::HostTree> trees;
     try {
         for (const auto& [letter, dir] : drives) trees.push_back(sim::HostTree::load(dir, host));
@@ -398,7 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (write_back) {
             if (as_nobody) host.act_as(nobody, nobody, {0});
-            if (failing && !failing_load) host.fail_call(1 + in.next(), failures[in.pick(6)]);
+            if (failing && !failing_load) fail_a_call(in, host);
             written = sim::write_back(changes, host);
             host.fail_call(0, 0);
         }

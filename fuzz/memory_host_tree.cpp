@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -84,8 +85,18 @@ const char* const host_names[] = {
 // link, as root sees it, in one string: its path, all of lstat but the
 // access and change times (a rename that is taken back moves the change
 // time on) and the link count (a tree's hard link to a sentinel file goes
-// when the run changes the file), a file's bytes, a link's target.
-using States = std::string;
+// when the run changes the file), a file's bytes, a link's target; where
+// each directory's modification time is, to compare without them.
+struct States {
+    std::string bytes;
+    std::vector<size_t> directory_times;
+    bool operator==(const States& other) const { return bytes == other.bytes; }
+    States without_directory_times() const {
+        States without = *this;
+        for (size_t at : directory_times) std::fill_n(without.bytes.begin() + at, 16, '\0');
+        return without;
+    }
+};
 
 // Calls `visit(name)` for each entry of the directory `dir_fd`, read from
 // its start.
@@ -102,19 +113,21 @@ void for_each_name(sim::MemoryHost& host, int dir_fd, Visit&& visit) {
 }
 
 template <typename T>
-void append(States& out, const T& value) {
+void append(std::string& out, const T& value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string& key, States& out) {
     struct stat st {};
     if (host.fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    out += key;
-    out += '\0';
-    for (const auto field :
-         {uint64_t(st.st_ino), uint64_t(st.st_mode), uint64_t(st.st_uid), uint64_t(st.st_gid),
-          uint64_t(st.st_size), uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec)})
-        append(out, field);
+    out.bytes += key;
+    out.bytes += '\0';
+    for (const auto field : {uint64_t(st.st_ino), uint64_t(st.st_mode), uint64_t(st.st_uid),
+                             uint64_t(st.st_gid), uint64_t(st.st_size)})
+        append(out.bytes, field);
+    if (S_ISDIR(st.st_mode)) out.directory_times.push_back(out.bytes.size());
+    append(out.bytes, uint64_t(st.st_mtim.tv_sec));
+    append(out.bytes, uint64_t(st.st_mtim.tv_nsec));
     char bytes[4096];
     ssize_t got = 0;
     if (S_ISLNK(st.st_mode)) {
@@ -134,14 +147,14 @@ void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string&
         key.resize(length);
         host.close(fd);
     }
-    append(out, got);
-    if (got > 0) out.append(bytes, size_t(got));
+    append(out.bytes, got);
+    if (got > 0) out.bytes.append(bytes, size_t(got));
 }
 
 States states(sim::MemoryHost& host, const std::string& path) {
     host.act_as(0, 0);
     States out;
-    out.reserve(8192);
+    out.bytes.reserve(8192);
     std::string key;
     add_state(host, AT_FDCWD, path.c_str(), key, out);
     return out;
@@ -352,6 +365,50 @@ void view_of(const sim::HostEntry& dir, const std::string& prefix, DriveView& vi
     }
 }
 
+// The files of a loaded tree by DOS path.
+void files_of(const sim::HostEntry& dir, const std::string& prefix,
+              std::map<std::string, const sim::HostEntry*>& files) {
+    for (const sim::HostEntry& entry : dir.entries) {
+        const std::string path = prefix + "\\" + entry.dos_name;
+        if (entry.is_directory())
+            files_of(entry, path, files);
+        else
+            files[path] = &entry;
+    }
+}
+
+// The modes and owners of the files a write-back left: a file that was
+// there keeps its permission bits, owner and group, less the write bits
+// when the run made it read-only, with the owner's write bit when it made
+// it writable; a new file is the user's, with what the umask (022) leaves
+// of 0666, less the write bits when read-only.
+void check_files(const sim::HostEntry& dir, const std::string& prefix,
+                 const std::map<std::string, const sim::HostEntry*>& old_files, uid_t user) {
+    for (const sim::HostEntry& entry : dir.entries) {
+        const std::string path = prefix + "\\" + entry.dos_name;
+        if (entry.is_directory()) {
+            check_files(entry, path, old_files, user);
+            continue;
+        }
+        const auto old = old_files.find(path);
+        mode_t mode = 0644;
+        uid_t owner = user;
+        gid_t group = user;
+        if (old != old_files.end()) {
+            const sim::HostStat& was = old->second->stat;
+            mode = was.mode & 07777;
+            if (entry.read_only() && !old->second->read_only()) mode &= ~mode_t(0222);
+            if (!entry.read_only() && old->second->read_only()) mode |= S_IWUSR;
+            owner = was.owner;
+            group = was.group;
+        } else if (entry.read_only()) {
+            mode &= ~mode_t(0222);
+        }
+        FUZZ_REQUIRE((entry.stat.mode & 07777) == mode);
+        FUZZ_REQUIRE(entry.stat.owner == owner && entry.stat.group == group);
+    }
+}
+
 // The errors a host call can meet whatever the tree holds (not ENOENT or
 // EEXIST, which say what it holds).
 const int failures[] = {EIO, ENOSPC, EACCES, EPERM, EROFS, EDQUOT};
@@ -412,20 +469,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     FUZZ_REQUIRE(states(host, "/sentinel") == sentinel);
-    if (!written || (!written->failure.empty() && written->left_behind.empty()))
-        FUZZ_REQUIRE(states(host, "/work") == trees_before);
+    if (!written || (!written->failure.empty() && written->left_behind.empty())) {
+        // The write-back says when it could not put back a directory's times.
+        const bool times_kept =
+            !written || written->failure.find("cannot put back its times") == std::string::npos;
+        if (times_kept)
+            FUZZ_REQUIRE(states(host, "/work") == trees_before);
+        else
+            FUZZ_REQUIRE(states(host, "/work").without_directory_times() ==
+                         trees_before.without_directory_times());
+    }
     if (written && written->failure.empty() && !meddling) {
         // What the write-back says it could not delete is the old entries.
         for (const std::filesystem::path& path : written->left_behind) remove_all(host, path);
-        for (const auto& [letter, dir] : drives) {
-            DriveView loaded;
+        for (size_t i = 0; i < drives.size(); ++i) {
+            std::optional<sim::HostTree> reloaded;
             try {
-                view_of(sim::HostTree::load(dir, host).root(), "", loaded);
+                reloaded = sim::HostTree::load(drives[i].second, host);
             } catch (const sim::HostTreeRefusal& refusal) {
                 std::fprintf(stderr, "%s\n", refusal.what());
                 FUZZ_REQUIRE(!"a tree written back loads");
             }
-            FUZZ_REQUIRE(loaded == left[letter]);
+            DriveView loaded;
+            view_of(reloaded->root(), "", loaded);
+            FUZZ_REQUIRE(loaded == left[drives[i].first]);
+            std::map<std::string, const sim::HostEntry*> old_files;
+            files_of(trees[i].root(), "", old_files);
+            check_files(reloaded->root(), "", old_files, as_nobody ? nobody : 0);
         }
     }
     return 0;

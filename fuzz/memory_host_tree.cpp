@@ -316,7 +316,7 @@ void change_drives(Bytes& in, sim::FileSystem& fs) {
 void meddle(Bytes& in, sim::MemoryHost& host, const std::vector<std::string>& made) {
     if (made.empty()) return;
     const std::string path = made[in.pick(made.size())];
-    switch (in.next() % 4) {
+    switch (in.next() % 5) {
     case 0: {
         const int fd = host.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK, 0);
         if (fd >= 0) host.write(fd, "meddled", 7);
@@ -334,6 +334,10 @@ void meddle(Bytes& in, sim::MemoryHost& host, const std::vector<std::string>& ma
         host.symlinkat("/sentinel/victim.dat", AT_FDCWD, path.c_str());
         break;
     case 3: host.fchmodat(AT_FDCWD, path.c_str(), 0444, 0); break;
+    case 4: // a directory moved aside, a link to the sentinel's in its place
+        if (host.renameat(AT_FDCWD, path.c_str(), AT_FDCWD, (path + "~").c_str()) == 0)
+            host.symlinkat("/sentinel/dir", AT_FDCWD, path.c_str());
+        break;
     }
 }
 

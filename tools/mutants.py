@@ -147,15 +147,56 @@ MUTANTS = [
         ],
         "must": "fuzzers",
     },
+    {
+        "name": "the write-back follows a link put in place of a directory",
+        "file": "platform/sim/host_tree/write_back.cpp",
+        "edits": [
+            (
+                "chain[i]->host_name.c_str(),\n"
+                "                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW",
+                "chain[i]->host_name.c_str(),\n"
+                "                                                O_RDONLY | O_DIRECTORY",
+            ),
+            (
+                "if (HostIdentity{st.st_dev, st.st_ino} != loaded.stat.identity)",
+                "if (false)",
+            ),
+        ],
+        "must": "fuzzers",
+    },
+    {
+        "name": "the write-back drops a changed file's mode",
+        "file": "platform/sim/host_tree/write_back.cpp",
+        "edits": [
+            (
+                "            mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);\n",
+                "",
+            )
+        ],
+        "must": "fuzzers",
+    },
+    {
+        "name": "a refused write-back keeps what it had written",
+        "file": "platform/sim/host_tree/write_back.cpp",
+        "edits": [("            roll_back(result);\n", "")],
+        "must": "fuzzers",
+    },
 ]
 
 SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers"]
-FUZZERS = ["field_reader", "full_file_name", "record_round_trip", "command_line"]
+FUZZERS = [
+    "field_reader",
+    "full_file_name",
+    "record_round_trip",
+    "command_line",
+    "memory_host_tree",
+]
 FUZZ_MAX_LEN = {
     "field_reader": 1200,
     "full_file_name": 301,
     "record_round_trip": 1200,
     "command_line": 201,
+    "memory_host_tree": 2048,
 }
 SUITE_TIMEOUT_S = 900
 
@@ -233,8 +274,8 @@ def fuzz(tree, seconds):
                 f"build/fuzz/fuzz/seeds/{fuzzer}",
                 str(FUZZ_MAX_LEN[fuzzer]),
                 "1",  # one process each, side by side
-                f"fuzz/{fuzzer}.dict",
-            ],
+            ]
+            + ([f"fuzz/{fuzzer}.dict"] if (tree / "fuzz" / f"{fuzzer}.dict").is_file() else []),
             cwd=tree,
             env=env,
             stdout=subprocess.DEVNULL,

@@ -40,7 +40,7 @@ bench: host dos
 	sh tools/bench.sh
 
 # Each fuzzer for five minutes: the six whose inputs need no host calls side
-# by side (the in-memory trees' fuzzer in eight processes), then the trees'
+# by side (the in-memory trees' fuzzer in twelve processes), then the trees'
 # fuzzer on the kernel in twelve (the figures are in docs/testing.md). A
 # crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a behaviour
 # test in tests/unit/.

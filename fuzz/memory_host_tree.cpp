@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -341,71 +341,48 @@ void meddle(Bytes& in, sim::MemoryHost& host, const std::vector<std::string>& ma
     }
 }
 
-// What a drive holds, by DOS path: files with their bytes and read-only
-// attribute, directories.
-using DriveView = std::map<std::string, std::pair<std::string, bool>>;
-
-void view_of(const sim::DosEntry& dir, const std::string& prefix, DriveView& view) {
-    for (const std::unique_ptr<sim::DosEntry>& entry : dir.entries) {
-        const std::string path = prefix + "\\" + entry->name;
-        if (entry->is_directory()) {
-            view[path] = {"<dir>", false};
-            view_of(*entry, path, view);
-        } else {
-            view[path] = {*entry->bytes, (entry->attributes & attribute_read_only) != 0};
-        }
-    }
+// The entry `name` of a loaded directory (null: none, or no directory).
+const sim::HostEntry* entry_named(const sim::HostEntry* dir, const std::string& name) {
+    if (!dir) return nullptr;
+    for (const sim::HostEntry& entry : dir->entries)
+        if (entry.dos_name == name) return &entry;
+    return nullptr;
 }
 
-void view_of(const sim::HostEntry& dir, const std::string& prefix, DriveView& view) {
+// A directory written back (`dir`, as loaded again) against the same
+// directory as the run left it on its drive (`left`) and as it was loaded
+// before the run (`old`; null when new): the same entries, a file's bytes
+// and read-only attribute, and its mode and owner as the write-back's rule
+// gives: a file that was there keeps its permission bits, owner and group,
+// less the write bits when the run made it read-only, with the owner's
+// write bit when it made it writable; a new file is the user's, with what
+// the umask (022) leaves of 0666, less the write bits when read-only.
+void check_written(const sim::HostEntry& dir, const sim::DosEntry& left, const sim::HostEntry* old,
+                   uid_t user) {
+    FUZZ_REQUIRE(dir.entries.size() == left.entries.size());
     for (const sim::HostEntry& entry : dir.entries) {
-        const std::string path = prefix + "\\" + entry.dos_name;
+        const sim::DosEntry* in_drive = nullptr;
+        for (const std::unique_ptr<sim::DosEntry>& candidate : left.entries)
+            if (candidate->name == entry.dos_name) in_drive = candidate.get();
+        FUZZ_REQUIRE(in_drive && in_drive->is_directory() == entry.is_directory());
+        const sim::HostEntry* was = entry_named(old, entry.dos_name);
+        if (was && was->is_directory() != entry.is_directory()) was = nullptr;
         if (entry.is_directory()) {
-            view[path] = {"<dir>", false};
-            view_of(entry, path, view);
-        } else {
-            view[path] = {entry.bytes, entry.read_only()};
-        }
-    }
-}
-
-// The files of a loaded tree by DOS path.
-void files_of(const sim::HostEntry& dir, const std::string& prefix,
-              std::map<std::string, const sim::HostEntry*>& files) {
-    for (const sim::HostEntry& entry : dir.entries) {
-        const std::string path = prefix + "\\" + entry.dos_name;
-        if (entry.is_directory())
-            files_of(entry, path, files);
-        else
-            files[path] = &entry;
-    }
-}
-
-// The modes and owners of the files a write-back left: a file that was
-// there keeps its permission bits, owner and group, less the write bits
-// when the run made it read-only, with the owner's write bit when it made
-// it writable; a new file is the user's, with what the umask (022) leaves
-// of 0666, less the write bits when read-only.
-void check_files(const sim::HostEntry& dir, const std::string& prefix,
-                 const std::map<std::string, const sim::HostEntry*>& old_files, uid_t user) {
-    for (const sim::HostEntry& entry : dir.entries) {
-        const std::string path = prefix + "\\" + entry.dos_name;
-        if (entry.is_directory()) {
-            check_files(entry, path, old_files, user);
+            check_written(entry, *in_drive, was, user);
             continue;
         }
-        const auto old = old_files.find(path);
+        const bool read_only = (in_drive->attributes & attribute_read_only) != 0;
+        FUZZ_REQUIRE(*in_drive->bytes == entry.bytes && entry.read_only() == read_only);
         mode_t mode = 0644;
         uid_t owner = user;
         gid_t group = user;
-        if (old != old_files.end()) {
-            const sim::HostStat& was = old->second->stat;
-            mode = was.mode & 07777;
-            if (entry.read_only() && !old->second->read_only()) mode &= ~mode_t(0222);
-            if (!entry.read_only() && old->second->read_only()) mode |= S_IWUSR;
-            owner = was.owner;
-            group = was.group;
-        } else if (entry.read_only()) {
+        if (was) {
+            mode = was->stat.mode & 07777;
+            if (read_only && !was->read_only()) mode &= ~mode_t(0222);
+            if (!read_only && was->read_only()) mode |= S_IWUSR;
+            owner = was->stat.owner;
+            group = was->stat.group;
+        } else if (read_only) {
             mode &= ~mode_t(0222);
         }
         FUZZ_REQUIRE((entry.stat.mode & 07777) == mode);
@@ -450,15 +427,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     host.fail_call(0, 0);
     std::optional<sim::WriteBackResult> written;
-    std::map<char, DriveView> left;
+    sim::FileSystem fs; // the drives as the run leaves them
     if (trees.size() == drives.size()) {
-        sim::FileSystem fs;
         for (size_t i = 0; i < trees.size(); ++i) trees[i].install(fs, drives[i].first);
         change_drives(in, fs);
         std::vector<sim::DriveChanges> changes;
         for (size_t i = 0; i < trees.size(); ++i) {
             const char letter = drives[i].first;
-            view_of(fs.root(letter), "", left[letter]);
             changes.push_back({letter, &trees[i], sim::tree_changes(trees[i], fs.root(letter))});
         }
         if (meddling) {
@@ -494,12 +469,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "%s\n", refusal.what());
                 FUZZ_REQUIRE(!"a tree written back loads");
             }
-            DriveView loaded;
-            view_of(reloaded->root(), "", loaded);
-            FUZZ_REQUIRE(loaded == left[drives[i].first]);
-            std::map<std::string, const sim::HostEntry*> old_files;
-            files_of(trees[i].root(), "", old_files);
-            check_files(reloaded->root(), "", old_files, as_nobody ? nobody : 0);
+            check_written(reloaded->root(), fs.root(drives[i].first), &trees[i].root(),
+                          as_nobody ? nobody : 0);
         }
     }
     return 0;

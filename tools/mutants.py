@@ -152,10 +152,8 @@ MUTANTS = [
         "file": "platform/sim/host_tree/write_back.cpp",
         "edits": [
             (
-                "chain[i]->host_name.c_str(),\n"
-                "                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW",
-                "chain[i]->host_name.c_str(),\n"
-                "                                                O_RDONLY | O_DIRECTORY",
+                "chain[i]->host_name.c_str(),\n" + " " * 48 + "O_RDONLY | O_DIRECTORY | O_NOFOLLOW",
+                "chain[i]->host_name.c_str(),\n" + " " * 48 + "O_RDONLY | O_DIRECTORY",
             ),
             (
                 "if (HostIdentity{st.st_dev, st.st_ino} != loaded.stat.identity)",
@@ -169,7 +167,8 @@ MUTANTS = [
         "file": "platform/sim/host_tree/write_back.cpp",
         "edits": [
             (
-                "            mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);\n",
+                " " * 12
+                + "mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);\n",
                 "",
             )
         ],

@@ -9,7 +9,10 @@
 // checks, symbolic links followed or refused, the sizes and link counts
 // tmpfs reports. The comparison with the kernel is tests/unit/memory_host.cpp.
 //
-// Its clock starts at 2,000,000,000 seconds and moves a nanosecond a call.
+// Of open's flags it takes the access mode, O_CREAT, O_EXCL, O_NOFOLLOW,
+// O_DIRECTORY and O_NONBLOCK, what the loader and the write-back use; the
+// access times it keeps are not relatime's. Its clock starts at
+// 2,000,000,000 seconds and moves a nanosecond a call.
 // A file's bytes past what was written (a truncate that grows it) read as
 // zeros, and are not kept.
 #include <sys/stat.h>

@@ -449,7 +449,9 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
         }
         case 12: {
             static const mode_t modes[] = {0, 0555, 0444, 0700, 0333, 0666};
-            if (!made.empty()) ::chmod(made[in.pick(made.size())].c_str(), modes[in.pick(6)]);
+            if (made.empty()) break;
+            const std::string& file = made[in.pick(made.size())];
+            ::chmod(file.c_str(), modes[in.pick(6)]);
             break;
         }
         }
@@ -492,20 +494,23 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
             break;
         }
         case 6: words.insert(words.end(), {"--keys", place().sentinel + "/fifo"}); break;
-        case 7:
-            words.insert(words.end(), {"--fail", std::string(in.next() % 2 ? "open" : "write") +
-                                                     ":" + std::to_string(1 + in.pick(4)) + ":5"});
+        case 7: {
+            const std::string call = in.next() % 2 ? "open" : "write";
+            words.insert(words.end(),
+                         {"--fail", call + ":" + std::to_string(1 + in.pick(4)) + ":5"});
             break;
+        }
         case 8: words.insert(words.end(), {"--power-cut", std::to_string(1 + in.pick(40))}); break;
         case 9: words.insert(words.end(), {"--key", std::to_string(1 + in.pick(4)) + ":a"}); break;
         case 10:
         case 11: words.push_back("--write-back"); break;
         case 12: words.push_back(in.text(10)); break;
         case 13: words.insert(words.end(), {"--trace", at.out + "/link"}); break;
-        case 14:
-            words.insert(words.end(),
-                         {"--free", (in.next() % 2 ? "C=" : "D=") + std::to_string(in.pick(64))});
+        case 14: {
+            const std::string drive = in.next() % 2 ? "C=" : "D=";
+            words.insert(words.end(), {"--free", drive + std::to_string(in.pick(64))});
             break;
+        }
         case 15: words.insert(words.end(), {"--write-protected", in.next() % 2 ? "C" : "D"}); break;
         }
     }
@@ -515,16 +520,21 @@ std::vector<std::string> command_line(Bytes& in, const Dirs& at) {
 const char* const dos_dirs[] = {"C:\\", "C:\\SUITE\\", "C:\\SUITE\\_DAT\\", "C:\\DOWN\\", "D:\\"};
 const char* const dos_names[] = {"STELMIDA.DAT", "PATH.DAT", "A01.ZIP", "X", "NEW.DAT", "SUITE"};
 
+// A directory, then a name in it: two picks in that order (the operands of
+// one + would take their bytes in either order).
+std::string dos_name(Bytes& in) {
+    const std::string dir = dos_dirs[in.pick(std::size(dos_dirs))];
+    return dir + dos_names[in.pick(std::size(dos_names))];
+}
+
 // In place of the program: DOS calls and drive changes the input picks,
 // then the end of the process with 0 or 255.
 void fake_program(const std::string& script) {
     Bytes in(reinterpret_cast<const uint8_t*>(script.data()), script.size());
     sim::FileSystem& fs = sim::Machine::current().fs();
     while (!in.done()) {
-        const std::string name = std::string(dos_dirs[in.pick(std::size(dos_dirs))]) +
-                                 dos_names[in.pick(std::size(dos_names))];
-        const std::string other = std::string(dos_dirs[in.pick(std::size(dos_dirs))]) +
-                                  dos_names[in.pick(std::size(dos_names))];
+        const std::string name = dos_name(in);
+        const std::string other = dos_name(in);
         try {
             switch (in.next() % 6) {
             case 0: {

@@ -134,6 +134,34 @@ TEST_F(WriteBack, WritesWhatTheRunChangedAndNothingElse) {
                          "D/OUT.TXT"}));
 }
 
+// A changed file's mode changes only in what the run changed: the owner's
+// write bit when it made the file writable, every write bit when it made the
+// file read-only; a file read-only before and after keeps its bits.
+TEST_F(WriteBack, AChangedFileKeepsTheModeBitsTheRunDidNotChange) {
+    const struct {
+        fs::perms before;
+        bool read_only_after;
+        fs::perms after;
+    } cases[] = {
+        {fs::perms(0640), false, fs::perms(0640)}, {fs::perms(0664), true, fs::perms(0444)},
+        {fs::perms(0464), true, fs::perms(0464)},  {fs::perms(0464), false, fs::perms(0664)},
+        {fs::perms(0400), false, fs::perms(0600)},
+    };
+    for (const auto& row : cases) {
+        make_trees();
+        write_host(c / "SUITE" / "MODE.DAT", "before");
+        fs::permissions(c / "SUITE" / "MODE.DAT", row.before);
+        load();
+        machine->fs().write_file("C:\\SUITE\\MODE.DAT", "after",
+                                 attribute_archive |
+                                     (row.read_only_after ? attribute_read_only : 0));
+        ASSERT_EQ(write().failure, "");
+        EXPECT_EQ(read_host(c / "SUITE" / "MODE.DAT"), "after");
+        EXPECT_EQ(fs::status(c / "SUITE" / "MODE.DAT").permissions(), row.after)
+            << std::oct << unsigned(row.before) << (row.read_only_after ? " read-only" : "");
+    }
+}
+
 TEST_F(WriteBack, AHardLinkOutsideKeepsItsBytes) {
     make_trees();
     fs::remove(c / "SUITE" / "_DAT" / "STELMIDA.DAT");

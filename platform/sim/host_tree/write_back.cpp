@@ -209,7 +209,8 @@ class WriteBack {
             throw Failed{failure_text(host_path, "cannot read it", errno)};
         mode_t mode = st.st_mode & 07777;
         if (before) {
-            mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);
+            mode = before->stat.mode & 07777;
+            if (before->read_only() && !(entry.attributes & attribute_read_only)) mode |= S_IWUSR;
             const bool owner_differs = before->stat.owner != st.st_uid;
             const bool group_differs = before->stat.group != st.st_gid;
             if ((owner_differs || group_differs) &&
@@ -217,7 +218,9 @@ class WriteBack {
                               group_differs ? before->stat.group : gid_t(-1)) != 0)
                 throw Failed{failure_text(host_path, "cannot keep its owner", errno)};
         }
-        if (entry.attributes & attribute_read_only) mode &= ~mode_t(0222);
+        const bool read_only = entry.attributes & attribute_read_only;
+        const bool was_read_only = before && before->read_only();
+        if (read_only && !was_read_only) mode &= ~mode_t(0222);
         if (calls_.fchmod(fd.get(), mode) != 0)
             throw Failed{failure_text(host_path, "cannot set its mode", errno)};
     }

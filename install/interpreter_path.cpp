@@ -10,31 +10,26 @@ namespace vorni {
 namespace {
 constexpr char comspec[] = "COMSPEC=";
 constexpr uint16_t comspec_length = 8;
-
-bool string_begins_with_comspec(uint16_t offset) {
-    for (uint16_t i = 0; i < comspec_length; ++i)
-        if (environment_byte(static_cast<uint16_t>(offset + i)) != uint8_t(comspec[i]))
-            return false;
-    return true;
-}
 } // namespace
 
+// One walk over the strings: each is matched against "COMSPEC=" as far as it
+// agrees, then skipped to its end; a string that ends before the match does
+// so at the byte the match stopped on.
 InterpreterPath interpreter_path() {
     InterpreterPath path{};
     uint16_t offset = 0;
     while (environment_byte(offset) != 0) {
-        if (string_begins_with_comspec(offset)) {
-            uint16_t from = static_cast<uint16_t>(offset + comspec_length);
+        uint16_t i = 0;
+        while (i < comspec_length && environment_byte(offset) == uint8_t(comspec[i])) ++i, ++offset;
+        if (i == comspec_length) {
             uint16_t n = 0;
-            for (uint8_t b; (b = environment_byte(static_cast<uint16_t>(from + n))) != 0 &&
-                            n + 1 < uint16_t(sizeof path.name);
-                 ++n)
+            for (uint8_t b; (b = environment_byte(offset)) != 0 && n + 1 < uint16_t(sizeof path.name);
+                 ++n, ++offset)
                 path.name[n] = static_cast<char>(b);
-            path.name[n] = 0;
             return path;
         }
-        while (environment_byte(offset) != 0) ++offset;
-        ++offset;
+        while (environment_byte(offset++) != 0) {
+        }
     }
     copy_bytes(path.name, "\\COMMAND.COM", 13);
     return path;

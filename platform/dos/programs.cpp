@@ -34,7 +34,9 @@ struct ExecParameters {
 static_assert(sizeof(ExecParameters) == 14);
 } // namespace
 
-uint8_t environment_byte(uint16_t offset) {
+// Out of line: the callers walk the environment byte by byte, and the two far
+// reads inlined in each of their loops cost more than the call.
+[[gnu::noinline]] uint8_t environment_byte(uint16_t offset) {
     uint16_t environment = dos::far_word(own_segment(), psp_environment);
     return dos::far_byte(environment, offset);
 }

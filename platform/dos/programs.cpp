@@ -21,17 +21,6 @@ constexpr uint16_t psp_command_tail = 0x80;
 // the stack pointer is kept here, through CS. SS is the program's segment.
 uint32_t exec_saved_esp = 0;
 
-// The load-and-execute parameter block (ES:BX of INT 21h AX=4B00h).
-struct ExecParameters {
-    uint16_t environment;
-    uint16_t tail_offset;
-    uint16_t tail_segment;
-    uint16_t first_offset;
-    uint16_t first_segment;
-    uint16_t second_offset;
-    uint16_t second_segment;
-} __attribute__((packed));
-static_assert(sizeof(ExecParameters) == 14);
 } // namespace
 
 // Out of line: the callers walk the environment byte by byte, and the two far
@@ -60,20 +49,30 @@ CommandTail own_command_tail() {
 
 DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
                       const FileControlBlock& second) {
-    const uint16_t segment = own_segment();
     const bool aside = dos::vorni_set_environment_aside();
-    ExecParameters parameters{0,       offset_of(tail.bytes),   segment, offset_of(first.bytes),
-                              segment, offset_of(second.bytes), segment};
     uint16_t ax = 0x4B00;
-    uint16_t bx = offset_of(&parameters);
     uint16_t dx = offset_of(program);
+    uint16_t cx = offset_of(tail.bytes);
+    uint16_t si = offset_of(first.bytes);
+    uint16_t di = offset_of(second.bytes);
     bool carry;
+    // The parameter block (ES:BX) is pushed onto the stack below the saved
+    // stack pointer, in pushes rather than stores: the environment word 0
+    // (the program's own), then the far pointers to the tail and the blocks.
     asm volatile("pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
                  "pushw %%es\n\t"
+                 "movl %%esp, %%cs:%[saved_esp]\n\t"
+                 "pushw %%cs\n\t"
+                 "pushw %%di\n\t"
+                 "pushw %%cs\n\t"
+                 "pushw %%si\n\t"
+                 "pushw %%cs\n\t"
+                 "pushw %%cx\n\t"
+                 "pushw $0\n\t"
+                 "movw %%sp, %%bx\n\t"
                  "pushw %%ds\n\t"
                  "popw %%es\n\t"
-                 "movl %%esp, %%cs:%[saved_esp]\n\t"
                  "int $0x21\n\t"
                  // Only moves from here on: the carry flag stays DOS's.
                  "movw %%cs, %%bx\n\t"
@@ -84,9 +83,10 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
                  "popw %%es\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
-                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx), [saved_esp] "=m"(exec_saved_esp)
+                 : "=@ccc"(carry), "+a"(ax), "+d"(dx), "+c"(cx), "+S"(si), "+D"(di),
+                   [saved_esp] "=m"(exec_saved_esp)
                  :
-                 : "ecx", "esi", "edi", "memory", "cc");
+                 : "ebx", "memory", "cc");
     if (aside && !dos::vorni_put_environment_back()) return {DosError::not_enough_memory};
     if (carry) return {DosError(ax)};
     return {};

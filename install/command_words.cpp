@@ -47,8 +47,9 @@ Word next_word(const uint8_t* bytes, uint16_t size, uint16_t from) {
     return Word{start, static_cast<uint16_t>(end - start)};
 }
 
-ControlBlocks parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t from) {
-    ControlBlocks blocks;
+void parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t from,
+                          ControlBlocks& blocks) {
+    blocks = ControlBlocks{};
     for (uint8_t i = 0; i < 2; ++i) {
         FileControlBlock& block = i == 0 ? blocks.first : blocks.second;
         Word word = next_word(bytes, size, from);
@@ -57,7 +58,6 @@ ControlBlocks parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t
         // AL for the first block, AH for the second.
         if (names_invalid_drive(block)) blocks.entry_ax |= uint16_t(0xFF << (8 * i));
     }
-    return blocks;
 }
 
 } // namespace vorni

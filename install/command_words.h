@@ -17,19 +17,12 @@ struct Word {
 // length 0 when none is left.
 Word next_word(const uint8_t* bytes, uint16_t size, uint16_t from);
 
-struct ControlBlocks {
-    FileControlBlock first{};
-    FileControlBlock second{};
-    // AX on a program's entry: AL FFh when the drive the first block names
-    // is invalid, AH likewise for the second.
-    uint16_t entry_ax = 0;
-};
-
-// Both blocks parsed (INT 21h AH=29h, leading separators skipped) from the
+// Fills `blocks` (zeroed first): both parsed (INT 21h AH=29h, leading separators skipped) from the
 // first and the second word of `bytes` at or after `from`, each word on its
 // own and ended by a carriage return as in a command tail; a missing word is
 // an empty one. AX is judged from the drive bytes the blocks then hold, as
 // DOS judges them when it starts a program.
-ControlBlocks parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t from);
+void parse_control_blocks(const uint8_t* bytes, uint16_t size, uint16_t from,
+                          ControlBlocks& blocks);
 
 } // namespace vorni

@@ -117,10 +117,7 @@ void inspect_program_file(Text name, MainProgram& program) {
 void prepare_control_blocks(MainProgram& program) {
     CommandTail tail = own_command_tail();
     uint16_t length = tail.bytes[0] < sizeof tail.bytes - 1 ? tail.bytes[0] : sizeof tail.bytes - 1;
-    ControlBlocks blocks = parse_control_blocks(tail.bytes + 1, length, 0);
-    program.first_block = blocks.first;
-    program.second_block = blocks.second;
-    program.entry_ax = blocks.entry_ax;
+    parse_control_blocks(tail.bytes + 1, length, 0, program.blocks);
 }
 } // namespace
 

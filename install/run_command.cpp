@@ -64,8 +64,9 @@ void run_command(Text line) {
     CommandTail tail = detail::command_tail(line);
     InterpreterPath interpreter = interpreter_path();
     Word command = next_word(line.data(), line.size(), 0);
-    ControlBlocks blocks = parse_control_blocks(
-        line.data(), line.size(), static_cast<uint16_t>(command.start + command.length));
+    ControlBlocks blocks;
+    parse_control_blocks(line.data(), line.size(),
+                         static_cast<uint16_t>(command.start + command.length), blocks);
 
     bool watch_was_in = suspend();
     DosStatus started = dos_execute(interpreter.name, tail, blocks.first, blocks.second);

@@ -42,6 +42,15 @@ CommandTail own_command_tail();
 DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
                       const FileControlBlock& second);
 
+// The default control blocks for PSP:5Ch and 6Ch, parsed from the first and
+// second word of a command tail, and AX on a program's entry: AL FFh when the
+// drive the first block names is invalid, AH likewise for the second.
+struct ControlBlocks {
+    FileControlBlock first{};
+    FileControlBlock second{};
+    uint16_t entry_ax = 0;
+};
+
 // What the checks found out about the main program before the hand-off.
 struct MainProgram {
     char full_name[132];       // ASCIIZ, upper case, with its extension
@@ -52,12 +61,7 @@ struct MainProgram {
     // What DOS writes of the file when it loads it (an EXE's whole pages
     // after the header, at most the file's rest; a memory image's bytes).
     uint32_t load_paragraphs;
-    // The default control blocks for PSP:5Ch and 6Ch, parsed from the first
-    // and second word of the command tail, and AX on entry (AL, AH FFh for an
-    // invalid drive in the first, second block).
-    FileControlBlock first_block;
-    FileControlBlock second_block;
-    uint16_t entry_ax;
+    ControlBlocks blocks; // from the upgrade program's own command tail
 };
 
 // The loader waits at the top of the process's block while DOS loads the

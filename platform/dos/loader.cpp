@@ -433,7 +433,7 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
     data.relocation = load_segment;
     data.psp = psp;
     data.stack_top = loader_bytes;
-    data.entry_ax = program.entry_ax;
+    data.entry_ax = program.blocks.entry_ax;
     // A memory image: the loader pushes the zero word, SP ends 2 bytes below
     // this.
     const uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
@@ -458,8 +458,8 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
 void prepare_process_header(const MainProgram& program, uint16_t psp) {
     Registers r{0x1A00, 0, 0, psp_dta};
     call_dos(r, psp, own_segment());
-    dos::copy_to_far(psp, psp_first_fcb, program.first_block.bytes, fcb_bytes);
-    dos::copy_to_far(psp, psp_second_fcb, program.second_block.bytes, fcb_bytes);
+    dos::copy_to_far(psp, psp_first_fcb, program.blocks.first.bytes, fcb_bytes);
+    dos::copy_to_far(psp, psp_second_fcb, program.blocks.second.bytes, fcb_bytes);
 }
 
 // Enters the loader at its INT 21h with the load-overlay call's registers.

@@ -266,9 +266,9 @@ void replace_program(const MainProgram& program) {
     start.name = found.full_name;
     start.tail = machine.command_tail();
     start.environment = machine.environment();
-    start.first_block = block_bytes(program.first_block);
-    start.second_block = block_bytes(program.second_block);
-    start.entry_ax = program.entry_ax;
+    start.first_block = block_bytes(program.blocks.first);
+    start.second_block = block_bytes(program.blocks.second);
+    start.entry_ax = program.blocks.entry_ax;
     start.free_paragraphs = uint16_t(block);
     start.memory_image = !program.is_exe;
     start.in_place = true;

@@ -121,7 +121,9 @@ void prepare_control_blocks(MainProgram& program) {
 }
 } // namespace
 
-void hand_off(Text path) {
+// Out of line: inlined into its caller, its frame (the main program's record,
+// the command tail) would lie under every other step of the run as well.
+[[gnu::noinline]] void hand_off(Text path) {
     MainProgram program{};
     Text name = program_name(path);
     copy_bytes(program.full_name, name.data(), name.size());

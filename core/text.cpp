@@ -16,13 +16,13 @@ using detail::string_space;
 using detail::string_space_top;
 
 bool operator==(Text a, Text b) {
-    return a.length_ == b.length_ && bytes_equal(a.data(), b.data(), a.length_);
+    return a.size() == b.size() && bytes_equal(a.data(), b.data(), a.size());
 }
 
 bool Text::equals(const char* bytes) const {
     uint16_t n = 0;
     while (bytes[n] != 0) ++n;
-    return n == length_ && bytes_equal(data(), bytes, n);
+    return n == size() && bytes_equal(data(), bytes, n);
 }
 
 Text text(const char* bytes) {
@@ -32,12 +32,12 @@ Text text(const char* bytes) {
 }
 
 Text text_prefix(Text source, uint16_t count) {
-    return Text(source.offset_, count < source.size() ? count : source.size());
+    return Text(source.data(), count < source.size() ? count : source.size());
 }
 
 Text text_suffix(Text source, uint16_t count) {
     if (count >= source.size()) return source;
-    return Text(static_cast<uint16_t>(source.offset_ + source.size() - count), count);
+    return Text(source.data() + source.size() - count, count);
 }
 
 namespace {
@@ -112,7 +112,7 @@ Text StringScope::keep(Text kept) {
     move_bytes(string_space + at, kept.data(), kept.size());
     // The scope now begins behind the kept text, so that its end keeps it.
     mark_ = string_space_top = static_cast<uint16_t>(at + kept.size());
-    return Text(at, kept.size());
+    return Text(string_space + at, kept.size());
 }
 
 uint16_t string_space_used() {

@@ -1,13 +1,14 @@
 #pragma once
-// Texts: byte strings of 0 to 32,767 bytes (code page 737) kept in the
-// program's string space, a fixed arena of the same size in both builds.
+// Texts: byte strings of 0 to 32,767 bytes (code page 737), most of them
+// kept in the program's string space, a fixed arena of the same size in both
+// builds; the program's constant texts stay where they are.
 //
-// A Text is a view (offset, length) into the arena. Texts are made at the top
-// of the arena and never change afterwards, so copying a Text is cheap and
-// passing it by value is the normal way. A StringScope gives back everything
-// made after it when it ends; keep() carries one text out of it. When the
-// arena has no room the run ends with "Out of string space"; a text that would
-// pass 32,767 bytes ends it the same way, never cut short.
+// A Text is a view (address, length) of bytes that never change: texts are
+// made at the top of the arena and never change afterwards, so copying a Text
+// is cheap and passing it by value is the normal way. A StringScope gives
+// back everything made after it when it ends; keep() carries one text out of
+// it. When the arena has no room the run ends with "Out of string space"; a
+// text that would pass 32,767 bytes ends it the same way, never cut short.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,26 +28,36 @@ extern uint16_t string_space_top;
 
 class Text {
   public:
+    // The empty text, at address 0: no byte of it is ever read.
     constexpr Text() = default;
-    uint16_t size() const { return length_; }
-    bool empty() const { return length_ == 0; }
-    uint8_t operator[](uint16_t index) const { return detail::string_space[offset_ + index]; }
-    const uint8_t* data() const { return detail::string_space + offset_; }
+    // The `length` bytes at `bytes`, which must not change while the text is
+    // in use: the arena's, or a constant's.
+    Text(const void* bytes, uint16_t length)
+        : word_(reinterpret_cast<uintptr_t>(bytes) + (uintptr_t(length) << address_bits)) {}
+    uint16_t size() const { return static_cast<uint16_t>(word_ >> address_bits); }
+    bool empty() const { return size() == 0; }
+    uint8_t operator[](uint16_t index) const { return data()[index]; }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(word_ & address_mask); }
     // Byte-for-byte equality: case and blanks count.
     friend bool operator==(Text a, Text b);
     // Equality with a NUL-terminated constant.
     bool equals(const char* bytes) const;
 
   private:
-    friend class TextBuilder;
-    friend class StringScope;
-    friend Text text_prefix(Text, uint16_t);
-    friend Text text_suffix(Text, uint16_t);
-    constexpr Text(uint16_t offset, uint16_t length) : offset_(offset), length_(length) {}
-    uint16_t offset_ = 0;
-    uint16_t length_ = 0;
+    // One machine word: the address below, the length in the top 16 bits. On
+    // DOS every address of the program fits 16 bits (one 64 KB segment), so a
+    // text is one 32-bit register and a constant's text one immediate; on the
+    // host an address fits the 48 bits below.
+    static constexpr unsigned address_bits = (sizeof(uintptr_t) - sizeof(uint16_t)) * 8;
+    static constexpr uintptr_t address_mask = (uintptr_t(1) << address_bits) - 1;
+    uintptr_t word_ = 0;
 };
 
+// The text of a constant array of characters whose last one is its NUL, in
+// place: no copy is made.
+template <size_t N> Text constant_text(const char (&bytes)[N]) {
+    return Text(bytes, N - 1);
+}
 // A text made from a NUL-terminated constant (copied into the arena).
 Text text(const char* bytes);
 // The first `count` bytes of `source`.
@@ -76,7 +87,7 @@ class TextBuilder {
     // Drops trailing bytes until the builder holds `count` bytes.
     void truncate(uint16_t count);
     uint8_t at(uint16_t index) const;
-    Text finish() { return Text(offset_, length_); }
+    Text finish() { return Text(detail::string_space + offset_, length_); }
 
   private:
     // Inline: the field reader appends to a text a few times a field. The

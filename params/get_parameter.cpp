@@ -9,7 +9,7 @@ void get_parameter(Text dat_dir, Text key, Text& value) {
     TextFile file;
     {
         StringScope name_scope;
-        open_text_file(file, join(dat_dir, text(parameter_file_name)), TextFileMode::read);
+        open_text_file(file, join(dat_dir, constant_text(parameter_file_name)), TextFileMode::read);
     }
     while (!end_of_data(file)) {
         StringScope record_scope;

@@ -7,10 +7,10 @@ namespace vorni {
 
 namespace {
 Text parameter_file(Text dat_dir) {
-    return join(dat_dir, text(parameter_file_name));
+    return join(dat_dir, constant_text(parameter_file_name));
 }
 Text parameter_copy(Text tmp_dir) {
-    return join(tmp_dir, text(parameter_copy_name));
+    return join(tmp_dir, constant_text(parameter_copy_name));
 }
 
 // The records of the parameter file into the copy, each with `key` given

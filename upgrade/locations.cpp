@@ -8,7 +8,7 @@ namespace vorni {
 
 Locations read_locations() {
     Locations where;
-    where.base_path = read_first_field(text(release::location_file));
+    where.base_path = read_first_field(constant_text(release::location_file));
 
     // Each directory string and its suffix, side by side.
     static constexpr Text Locations::*directories[] = {
@@ -20,7 +20,7 @@ Locations read_locations() {
     static_assert(sizeof suffixes / sizeof suffixes[0] ==
                   sizeof directories / sizeof directories[0]);
     for (uint8_t i = 0; i < sizeof suffixes / sizeof suffixes[0]; ++i)
-        act([&] { where.*directories[i] = join(where.base_path, text(suffixes[i])); });
+        act([&] { where.*directories[i] = join(where.base_path, constant_text(suffixes[i])); });
     return where;
 }
 

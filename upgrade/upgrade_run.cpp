@@ -14,30 +14,30 @@ namespace vorni {
 
 void upgrade_run() {
     act(open_screen);
-    act([] { fade_in(text(release::start_message)); });
+    act([] { fade_in(constant_text(release::start_message)); });
     const Locations where = act(read_locations);
-    act([&] { install_module(where.base_path, where.tmp_dir, text(release::module_name)); });
+    act([&] { install_module(where.base_path, where.tmp_dir, constant_text(release::module_name)); });
     act([&] {
-        add_parameter(where.dat_dir, text(release::new_parameter_key),
-                      text(release::new_parameter_value), text(release::new_parameter_description));
+        add_parameter(where.dat_dir, constant_text(release::new_parameter_key),
+                      constant_text(release::new_parameter_value), constant_text(release::new_parameter_description));
     });
     act_last([&] { finish_upgrade(where); });
 }
 
 void finish_upgrade(const Locations& where) {
     Text new_version =
-        act([&] { return read_first_field(join(where.tmp_dir, text(release::version_file))); });
+        act([&] { return read_first_field(join(where.tmp_dir, constant_text(release::version_file))); });
     act([&] {
-        set_parameter(where.dat_dir, where.tmp_dir, text(release::version_key), new_version);
+        set_parameter(where.dat_dir, where.tmp_dir, constant_text(release::version_key), new_version);
     });
     Text archive_dir;
-    act([&] { get_parameter(where.dat_dir, text(release::archive_directory_key), archive_dir); });
+    act([&] { get_parameter(where.dat_dir, constant_text(release::archive_directory_key), archive_dir); });
     act([&] { purge_archives(archive_dir); });
     print_line(Text());
-    print_line(text(release::end_message));
+    print_line(constant_text(release::end_message));
     act(fade_out);
     act(remove_own_files);
-    act_last([&] { hand_off(join(where.base_path, text(release::main_program))); });
+    act_last([&] { hand_off(join(where.base_path, constant_text(release::main_program))); });
 }
 
 } // namespace vorni

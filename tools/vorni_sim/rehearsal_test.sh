@@ -37,7 +37,7 @@ location=$(grep -ao 'at address [0-9A-F]*:[0-9A-F]*' "$work/out" | cut -c12-)
 holds "$work/place" "upgrade/locations.cpp line "
 line=$(sed -n 's/.* line //p' "$work/place")
 sed -n "${line}p" "$suite/../../upgrade/locations.cpp" > "$work/source_line"
-holds "$work/source_line" "read_first_field(text(release::location_file))"
+holds "$work/source_line" "read_first_field(constant_text(release::location_file))"
 rehearse 125 "no source file of this build has the file id 0000" --place 0000:0001
 # The BIOS side of the same run: mode 12h set, the fade's first DAC write,
 # a clock reading of the fade's pace, the start message's first character.

@@ -66,27 +66,21 @@ Text join(Text a, Text b, Text c, Text d, Text e) {
 }
 
 void TextBuilder::no_room(uint32_t extra) const {
-    if (uint32_t(length_) + extra > max_text_bytes) failure_stop(over_limit_);
+    if (uint32_t(size()) + extra > max_text_bytes) failure_stop(over_limit_);
     failure_stop(Message::out_of_string_space);
 }
 
 void TextBuilder::append(uint8_t byte) {
-    grow(1);
-    string_space[offset_ + length_] = byte;
-    ++length_;
+    *grow(1) = byte;
 }
 
 void TextBuilder::append(Text part) {
     uint16_t n = part.size();
-    grow(n);
-    move_bytes(string_space + offset_ + length_, part.data(), n);
-    length_ = static_cast<uint16_t>(length_ + n);
+    move_bytes(grow(n), part.data(), n);
 }
 
 void TextBuilder::append(const uint8_t* bytes, uint16_t count) {
-    grow(count);
-    copy_bytes(string_space + offset_ + length_, bytes, count);
-    length_ = static_cast<uint16_t>(length_ + count);
+    copy_bytes(grow(count), bytes, count);
 }
 
 void TextBuilder::append(const char* bytes) {
@@ -94,12 +88,11 @@ void TextBuilder::append(const char* bytes) {
 }
 
 void TextBuilder::truncate(uint16_t count) {
-    if (count < length_) length_ = count;
-    string_space_top = static_cast<uint16_t>(offset_ + length_);
+    if (count < size()) string_space_top = static_cast<uint16_t>(start_ + count);
 }
 
 uint8_t TextBuilder::at(uint16_t index) const {
-    return string_space[offset_ + index];
+    return string_space[start_ + index];
 }
 
 StringScope::StringScope() : mark_(string_space_top) {}

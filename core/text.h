@@ -72,36 +72,39 @@ Text join(Text a, Text b, Text c, Text d);
 Text join(Text a, Text b, Text c, Text d, Text e);
 
 // Builds one text byte by byte at the top of the arena. Only one builder may
-// be open at a time and nothing else may be made while it is. Passing 32,767
-// bytes ends the run with `over_limit`; a full arena with "Out of string space".
+// be open at a time and nothing else may be made while it is: its text runs
+// from where it began to the top. Passing 32,767 bytes ends the run with
+// `over_limit`; a full arena with "Out of string space".
 class TextBuilder {
   public:
     explicit TextBuilder(Message over_limit = Message::out_of_string_space)
-        : offset_(detail::string_space_top), over_limit_(over_limit) {}
+        : start_(detail::string_space_top), over_limit_(over_limit) {}
     void append(uint8_t byte);
     void append(Text part);
     void append(const char* bytes);
     // `count` bytes from outside the arena, such as a file's buffer.
     void append(const uint8_t* bytes, uint16_t count);
-    uint16_t size() const { return length_; }
+    uint16_t size() const { return static_cast<uint16_t>(detail::string_space_top - start_); }
     // Drops trailing bytes until the builder holds `count` bytes.
     void truncate(uint16_t count);
     uint8_t at(uint16_t index) const;
-    Text finish() { return Text(detail::string_space + offset_, length_); }
+    Text finish() { return Text(detail::string_space + start_, size()); }
 
   private:
-    // Inline: the field reader appends to a text a few times a field. The
-    // builder's text ends at the top of the arena, which is smaller than the
-    // longest text: a text that would pass the limit would pass the arena's
-    // end too, so one test finds both (no_room tells them apart).
-    [[gnu::always_inline]] void grow(uint32_t extra) {
+    // Takes `extra` bytes more at the top and gives their place. Inline: the
+    // field reader appends to a text a few times a field. The builder's text
+    // ends at the top of the arena, which is smaller than the longest text: a
+    // text that would pass the limit would pass the arena's end too, so one
+    // test finds both (no_room tells them apart).
+    [[gnu::always_inline]] uint8_t* grow(uint32_t extra) {
         static_assert(string_space_bytes <= max_text_bytes);
-        if (extra > uint32_t(string_space_bytes - detail::string_space_top)) no_room(extra);
-        detail::string_space_top = static_cast<uint16_t>(detail::string_space_top + extra);
+        const uint16_t top = detail::string_space_top;
+        if (extra > uint32_t(string_space_bytes - top)) no_room(extra);
+        detail::string_space_top = static_cast<uint16_t>(top + extra);
+        return detail::string_space + top;
     }
     [[noreturn]] void no_room(uint32_t extra) const;
-    uint16_t offset_;
-    uint16_t length_ = 0;
+    uint16_t start_;
     Message over_limit_;
 };
 

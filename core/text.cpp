@@ -11,9 +11,12 @@ namespace vorni {
 [[gnu::section(".bss.string_space")]] uint8_t detail::string_space[string_space_bytes];
 
 VORNI_PROGRAM_STATE uint16_t detail::string_space_top;
+VORNI_PROGRAM_STATE uint16_t detail::builder_start;
+VORNI_PROGRAM_STATE Message detail::builder_over_limit;
 
 using detail::string_space;
 using detail::string_space_top;
+using detail::builder_start;
 
 bool operator==(Text a, Text b) {
     return a.size() == b.size() && bytes_equal(a.data(), b.data(), a.size());
@@ -65,8 +68,8 @@ Text join(Text a, Text b, Text c, Text d, Text e) {
     return join_parts(parts, 5);
 }
 
-void TextBuilder::no_room(uint32_t extra) const {
-    if (uint32_t(size()) + extra > max_text_bytes) failure_stop(over_limit_);
+void TextBuilder::no_room(uint32_t extra) {
+    if (uint32_t(size()) + extra > max_text_bytes) failure_stop(detail::builder_over_limit);
     failure_stop(Message::out_of_string_space);
 }
 
@@ -88,11 +91,11 @@ void TextBuilder::append(const char* bytes) {
 }
 
 void TextBuilder::truncate(uint16_t count) {
-    if (count < size()) string_space_top = static_cast<uint16_t>(start_ + count);
+    if (count < size()) string_space_top = static_cast<uint16_t>(builder_start + count);
 }
 
-uint8_t TextBuilder::at(uint16_t index) const {
-    return string_space[start_ + index];
+uint8_t TextBuilder::at(uint16_t index) {
+    return string_space[builder_start + index];
 }
 
 StringScope::StringScope() : mark_(string_space_top) {}

@@ -24,6 +24,9 @@ namespace detail {
 // bytes are reached inline.
 extern uint8_t string_space[string_space_bytes];
 extern uint16_t string_space_top;
+// The open text builder's start and the message for a text past the limit.
+extern uint16_t builder_start;
+extern Message builder_over_limit;
 } // namespace detail
 
 class Text {
@@ -73,22 +76,27 @@ Text join(Text a, Text b, Text c, Text d, Text e);
 
 // Builds one text byte by byte at the top of the arena. Only one builder may
 // be open at a time and nothing else may be made while it is: its text runs
-// from where it began to the top. Passing 32,767 bytes ends the run with
-// `over_limit`; a full arena with "Out of string space".
+// from where it began to the top. So its state is the program's own and its
+// calls take no object. Passing 32,767 bytes ends the run with `over_limit`;
+// a full arena with "Out of string space".
 class TextBuilder {
   public:
-    explicit TextBuilder(Message over_limit = Message::out_of_string_space)
-        : start_(detail::string_space_top), over_limit_(over_limit) {}
-    void append(uint8_t byte);
-    void append(Text part);
-    void append(const char* bytes);
+    explicit TextBuilder(Message over_limit = Message::out_of_string_space) {
+        detail::builder_start = detail::string_space_top;
+        detail::builder_over_limit = over_limit;
+    }
+    static void append(uint8_t byte);
+    static void append(Text part);
+    static void append(const char* bytes);
     // `count` bytes from outside the arena, such as a file's buffer.
-    void append(const uint8_t* bytes, uint16_t count);
-    uint16_t size() const { return static_cast<uint16_t>(detail::string_space_top - start_); }
+    static void append(const uint8_t* bytes, uint16_t count);
+    static uint16_t size() {
+        return static_cast<uint16_t>(detail::string_space_top - detail::builder_start);
+    }
     // Drops trailing bytes until the builder holds `count` bytes.
-    void truncate(uint16_t count);
-    uint8_t at(uint16_t index) const;
-    Text finish() { return Text(detail::string_space + start_, size()); }
+    static void truncate(uint16_t count);
+    static uint8_t at(uint16_t index);
+    static Text finish() { return Text(detail::string_space + detail::builder_start, size()); }
 
   private:
     // Takes `extra` bytes more at the top and gives their place. Inline: the
@@ -96,16 +104,14 @@ class TextBuilder {
     // ends at the top of the arena, which is smaller than the longest text: a
     // text that would pass the limit would pass the arena's end too, so one
     // test finds both (no_room tells them apart).
-    [[gnu::always_inline]] uint8_t* grow(uint32_t extra) {
+    [[gnu::always_inline]] static uint8_t* grow(uint32_t extra) {
         static_assert(string_space_bytes <= max_text_bytes);
         const uint16_t top = detail::string_space_top;
         if (extra > uint32_t(string_space_bytes - top)) no_room(extra);
         detail::string_space_top = static_cast<uint16_t>(top + extra);
         return detail::string_space + top;
     }
-    [[noreturn]] void no_room(uint32_t extra) const;
-    uint16_t start_;
-    Message over_limit_;
+    [[noreturn]] static void no_room(uint32_t extra);
 };
 
 class StringScope {

@@ -17,8 +17,8 @@ uint8_t bit(KeyRequest request) {
 }
 } // namespace
 
-void raise_key_request(KeyRequest request) {
-    __atomic_fetch_or(&state.pending, bit(request), __ATOMIC_SEQ_CST);
+void raise_key_requests(uint8_t requests) {
+    __atomic_fetch_or(&state.pending, requests, __ATOMIC_SEQ_CST);
 }
 
 RunState take_key_requests() {

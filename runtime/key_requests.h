@@ -12,8 +12,9 @@ enum class KeyRequest : uint8_t {
     break_run = 0x04,
 };
 
-// Safe to call from an interrupt handler: it only sets a flag.
-void raise_key_request(KeyRequest request);
+// Raises the requests whose KeyRequest bits are set in `requests`. Safe to
+// call from an interrupt handler: it only sets flags.
+void raise_key_requests(uint8_t requests);
 
 // What the run is to do after the requests taken: go on, wait while paused,
 // or end with a break.

@@ -58,40 +58,32 @@ KeyboardHook choose_hook() {
 namespace detail {
 
 KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool network_present) {
-    constexpr KeyVerdict goes_on{true, 0};
-    constexpr KeyVerdict swallowed{false, 0};
-    if (is_no_key(scan_byte)) return goes_on;
+    if (is_no_key(scan_byte)) return KeyVerdict{true, 0};
 
     const uint8_t key = scan_byte & 0x7F;
-    const bool press = !(scan_byte & scan::released);
-    const bool ctrl = shift_flags & shift_ctrl;
-    const bool alt = shift_flags & shift_alt;
-
-    if (press && ctrl && key == scan::scroll_lock) {
-        if (alt) return network_present ? goes_on : swallowed;
-        if (paused) return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
-        return KeyVerdict{false, bit(KeyRequest::break_run)};
-    }
-    if (press && ctrl && key == scan::num_lock) {
-        if (alt || paused) return swallowed;
-        return KeyVerdict{false, bit(KeyRequest::pause_toggle)};
-    }
-    if (press && ctrl && key == scan::prt_sc) {
-        if (paused)
-            return KeyVerdict{false, uint8_t(bit(KeyRequest::printer_echo_toggle) |
-                                             bit(KeyRequest::pause_toggle))};
-        return KeyVerdict{true, bit(KeyRequest::printer_echo_toggle)};
+    // Any other key ends a pause, and is swallowed while paused.
+    const uint8_t pause = paused ? bit(KeyRequest::pause_toggle) : 0;
+    if (!(scan_byte & scan::released) && (shift_flags & shift_ctrl)) {
+        const bool alt = shift_flags & shift_alt;
+        if (key == scan::scroll_lock) {
+            if (alt) return KeyVerdict{network_present, 0};
+            return KeyVerdict{false, paused ? pause : bit(KeyRequest::break_run)};
+        }
+        if (key == scan::num_lock)
+            return KeyVerdict{false, alt || paused ? uint8_t(0) : bit(KeyRequest::pause_toggle)};
+        if (key == scan::prt_sc)
+            return KeyVerdict{!paused, uint8_t(bit(KeyRequest::printer_echo_toggle) | pause)};
     }
     switch (key) {
     case scan::ctrl:
     case scan::left_shift:
-    case scan::right_shift: return goes_on;
+    case scan::right_shift: return KeyVerdict{true, 0};
     case scan::insert:
     case scan::caps_lock:
     case scan::num_lock:
     case scan::scroll_lock:
-    case scan::alt: return paused ? swallowed : goes_on;
-    default: return paused ? KeyVerdict{false, bit(KeyRequest::pause_toggle)} : goes_on;
+    case scan::alt: return KeyVerdict{!paused, 0};
+    default: return KeyVerdict{!paused, pause};
     }
 }
 
@@ -138,11 +130,7 @@ bool on_keyboard_byte(uint8_t scan_byte) {
     const detail::KeyVerdict verdict = watch.keys.take(
         scan_byte, bios_prefix_marks(), bios_shift_flags(), run_paused(), watch.network_present);
     if (!verdict.goes_on) clear_bios_prefix_marks();
-    if (verdict.requests & bit(KeyRequest::printer_echo_toggle))
-        raise_key_request(KeyRequest::printer_echo_toggle);
-    if (verdict.requests & bit(KeyRequest::pause_toggle))
-        raise_key_request(KeyRequest::pause_toggle);
-    if (verdict.requests & bit(KeyRequest::break_run)) raise_key_request(KeyRequest::break_run);
+    raise_key_requests(verdict.requests);
     return verdict.goes_on;
 }
 

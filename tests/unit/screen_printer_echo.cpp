@@ -17,7 +17,7 @@ TEST(PrinterEcho, EchoesWhatPrintLineDrawsWithItsLineEnds) {
     test::run_screen_steps(machine, [] {
         open_screen();
         print_line(text("before"));
-        raise_key_request(KeyRequest::printer_echo_toggle); // taken at the next line's check
+        raise_key_requests(uint8_t(KeyRequest::printer_echo_toggle)); // taken at the next line's check
         print_line(Text());
         print_line(text(std::string(82, 'Q').c_str()));
     });
@@ -33,7 +33,7 @@ TEST(PrinterEcho, NothingGoesToThePrinterWhenOutputIsRedirected) {
     machine.redirect_stdout("OUT.TXT");
     const sim::RunResult result = test::run_screen_steps(machine, [] {
         open_screen();
-        raise_key_request(KeyRequest::printer_echo_toggle);
+        raise_key_requests(uint8_t(KeyRequest::printer_echo_toggle));
         print_line(text("AB"));
     });
     std::filesystem::remove_all(drive);

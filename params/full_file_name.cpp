@@ -30,11 +30,11 @@ uint8_t capital(uint8_t byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
-bool is_dot_component(Text name, uint16_t begin, uint16_t end, uint16_t dots) {
-    if (end - begin != dots) return false;
+// The length of name[begin, end) when it is all dots, else 0.
+uint16_t dots_only(Text name, uint16_t begin, uint16_t end) {
     for (uint16_t i = begin; i < end; ++i)
-        if (name[i] != '.') return false;
-    return true;
+        if (name[i] != '.') return 0;
+    return static_cast<uint16_t>(end - begin);
 }
 
 // Drops the last directory of `out`, which ends in a backslash.
@@ -90,7 +90,8 @@ uint8_t drive_letter_of(Text name, uint16_t& at) {
 Text full_file_name(Text name, bool wildcards_allowed) {
     uint16_t at = 0;
     uint8_t letter = drive_letter_of(name, at);
-    char directory[64] = {};
+    char directory[64];
+    directory[0] = 0;
     bool from_root = at < name.size() && is_separator(name[at]);
     if (from_root) {
         ++at;
@@ -109,9 +110,10 @@ Text full_file_name(Text name, bool wildcards_allowed) {
         uint16_t end = at;
         while (end < name.size() && !is_separator(name[end])) ++end;
         bool last = end == name.size();
-        if (is_dot_component(name, at, end, 2)) {
+        const uint16_t dots = dots_only(name, at, end);
+        if (dots == 2) {
             remove_last_directory(out);
-        } else if (!is_dot_component(name, at, end, 1)) {
+        } else if (dots != 1) {
             append_component(out, name, at, end, last, wildcards_allowed);
             if (!last) out.append('\\');
         }

@@ -15,13 +15,14 @@ struct FoundName {
 };
 
 FoundName found_name(const DosName& pattern, const FindData& found) {
-    FoundName name{};
+    FoundName name;
     uint16_t directory_chars = 0;
     for (uint16_t i = 0; pattern.bytes[i] != 0; ++i)
         if (pattern.bytes[i] == '\\') directory_chars = static_cast<uint16_t>(i + 1);
     copy_bytes(name.bytes, pattern.bytes, directory_chars);
-    for (uint16_t i = 0; i < sizeof found.name - 1 && found.name[i] != 0; ++i)
-        name.bytes[directory_chars + i] = found.name[i];
+    // The found name ends at its NUL, or at the field's end.
+    copy_bytes(name.bytes + directory_chars, found.name, sizeof found.name - 1);
+    name.bytes[directory_chars + sizeof found.name - 1] = 0;
     return name;
 }
 
@@ -30,7 +31,7 @@ FoundName found_name(const DosName& pattern, const FindData& found) {
     StringScope scope;
     DosName pattern;
     set_dos_name(pattern, full_file_name(name, true));
-    FindData found{};
+    FindData found;
     // Attribute 0: normal and read-only files only.
     if (!dos_find_first(pattern.bytes, 0, found).ok()) failure_stop(Message::file_not_found);
     do {

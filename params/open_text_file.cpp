@@ -1,3 +1,4 @@
+#include "core/bytes.h"
 #include "core/failure_stop.h"
 #include "params/full_file_name.h"
 #include "params/text_file.h"
@@ -10,24 +11,18 @@ namespace vorni {
 namespace {
 constexpr uint16_t append_search_bytes = 128;
 
+// A mode's number is DOS's code of the access it opens with.
 FileAccess access_for(TextFileMode mode) {
-    switch (mode) {
-    case TextFileMode::read: return FileAccess::read_only;
-    case TextFileMode::write_new: return FileAccess::write_only;
-    case TextFileMode::append: return FileAccess::read_write;
-    }
-    return FileAccess::read_only;
+    static_assert(uint8_t(TextFileMode::read) == uint8_t(FileAccess::read_only) &&
+                  uint8_t(TextFileMode::write_new) == uint8_t(FileAccess::write_only) &&
+                  uint8_t(TextFileMode::append) == uint8_t(FileAccess::read_write));
+    return static_cast<FileAccess>(mode);
 }
 
-// The message for an open refused with an error that has no row of its own.
-Message other_open_error(TextFileMode mode) {
-    switch (mode) {
-    case TextFileMode::read: return Message::file_not_found;
-    case TextFileMode::write_new: return Message::too_many_files;
-    case TextFileMode::append: return Message::path_file_access_error;
-    }
-    return Message::file_not_found;
-}
+// By mode (read, write_new, append): the message for an open refused with an
+// error that has no row of its own.
+constexpr Message other_open_error[] = {Message::file_not_found, Message::too_many_files,
+                                        Message::path_file_access_error};
 
 // Creates the missing file with normal attributes and closes it again, so
 // that it can be opened with the mode's own access.
@@ -78,7 +73,7 @@ FileHandle open_by_outcome(const char* name, TextFileMode mode) {
             write_only_probe = true;
             access = FileAccess::write_only;
             break;
-        default: failure_stop(other_open_error(mode));
+        default: failure_stop(other_open_error[uint8_t(mode)]);
         }
     }
 }
@@ -98,12 +93,8 @@ void position_for_append(TextFile& file) {
     DosResult<uint16_t> got =
         dos_read(file.handle, file.buffer, static_cast<uint16_t>(size - from));
     if (!got.ok()) failure_stop(detail::read_write_failure());
-    for (uint16_t i = 0; i < got.value; ++i) {
-        if (file.buffer[i] == detail::ctrl_z) {
-            seek_or_fail(file.handle, SeekOrigin::start, from + i);
-            return;
-        }
-    }
+    const uint16_t at = find_byte(file.buffer, got.value, detail::ctrl_z);
+    if (at < got.value) seek_or_fail(file.handle, SeekOrigin::start, from + at);
 }
 
 void open_now(TextFile& file, Text name, TextFileMode mode) {

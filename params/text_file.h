@@ -26,19 +26,21 @@ struct TextFile {
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    DosName full_name{};
-    TextFileMode mode = TextFileMode::read;
-    FileHandle handle = 0;
+    // Only `open` holds a value before the open: the open sets every other
+    // field (and the reads the buffer) before any use.
+    DosName full_name;
+    TextFileMode mode;
+    FileHandle handle;
     bool open = false;
-    bool readable = false;
-    bool cut_pending = false;
+    bool readable;
+    bool cut_pending;
     // Reading: the data held in the buffer, which ends before a Ctrl-Z.
-    uint16_t fill = 0;
-    uint16_t position = 0; // next byte to read, or bytes waiting to be written
+    uint16_t fill;
+    uint16_t position; // next byte to read, or bytes waiting to be written
     // Reading: the first NUL at or after the position, or the fill; looked up
     // again by the quoted-field reader once the position has passed it.
-    uint16_t next_nul = 0;
-    TextFile* next_open = nullptr;
+    uint16_t next_nul;
+    TextFile* next_open;
     uint8_t buffer[text_file_buffer_bytes];
 };
 

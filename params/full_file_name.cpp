@@ -124,9 +124,9 @@ Text full_file_name(Text name, bool wildcards_allowed) {
 }
 
 void set_dos_name(DosName& name, Text full_name) {
-    name = DosName{};
     uint16_t n = full_name.size() < max_full_name_chars ? full_name.size() : max_full_name_chars;
     copy_bytes(name.bytes, full_name.data(), n);
+    name.bytes[n] = 0;
 }
 
 } // namespace vorni

@@ -36,10 +36,10 @@ void run_ramp(Ramp ramp) {
     for (uint8_t x = 1; x <= limit;) {
         const uint8_t v = ramp == Ramp::up ? x : act([&] { return uint8_t(limit - x); });
         const uint8_t green = uint8_t(v * 3 / 5);
-        act([] { port_write(port_dac_write_index, 0); });
-        act([&] { port_write(port_dac_data, v); });
-        act([&] { port_write(port_dac_data, green); });
-        act([&] { port_write(port_dac_data, green); });
+        // Colour 0's index, then its red, green and blue: four port writes.
+        const uint8_t values[] = {0, v, green, green};
+        for (uint8_t i = 0; i < 4; ++i)
+            act([&] { port_write(i == 0 ? port_dac_write_index : port_dac_data, values[i]); });
         const Single mark = act(time_of_day);
         act([&] { wait_past(mark); });
         x = act([&] { return uint8_t(x + 2); });

@@ -101,20 +101,22 @@ KeyVerdict KeyTracker::take(uint8_t scan_byte, uint8_t prefix_marks, uint8_t shi
     if (is_no_key(scan_byte)) return KeyVerdict{true, 0};
     const uint8_t key = scan_byte & 0x7F;
     const bool press = !(scan_byte & scan::released);
+    // The Pause key's 45h is judged as Ctrl+Num Lock and is no key to track.
+    bool pause_key = false;
     if (prefix_marks & bios_mark_e1) {
         if (key == scan::ctrl) return KeyVerdict{true, 0};
         if (key == scan::num_lock) {
             if (!press) return KeyVerdict{false, 0};
-            return judge_key(scan::num_lock, uint8_t(shift_flags | shift_ctrl), paused,
-                             network_present);
+            pause_key = true;
         }
     }
     const bool after_e0 = prefix_marks & bios_mark_e0;
-    if (after_e0 && key == scan::scroll_lock) shift_flags |= shift_ctrl;
+    if (pause_key || (after_e0 && key == scan::scroll_lock)) shift_flags |= shift_ctrl;
     const uint8_t place = after_e0 ? uint8_t(key | scan::extended) : key;
     const bool down = is_set(down_, place);
-    if (press && down) return KeyVerdict{!is_set(swallowed_, place), 0};
+    if (!pause_key && press && down) return KeyVerdict{!is_set(swallowed_, place), 0};
     KeyVerdict verdict = judge_key(scan_byte, shift_flags, paused, network_present);
+    if (pause_key) return verdict;
     if (press) {
         set(swallowed_, place, !verdict.goes_on);
     } else {

@@ -88,8 +88,9 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
 }
 
 void KeyTracker::set(uint8_t* bits, uint8_t key, bool on) {
+    uint8_t& byte = bits[key >> 3];
     const uint8_t bit = uint8_t(1 << (key & 7));
-    bits[key >> 3] = on ? uint8_t(bits[key >> 3] | bit) : uint8_t(bits[key >> 3] & ~bit);
+    byte = uint8_t((byte & ~bit) | (on ? bit : 0));
 }
 
 void KeyTracker::clear() {

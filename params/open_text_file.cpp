@@ -25,14 +25,13 @@ constexpr Message other_open_error[] = {Message::file_not_found, Message::too_ma
                                         Message::path_file_access_error};
 
 // Creates the missing file with normal attributes and closes it again, so
-// that it can be opened with the mode's own access.
+// that it can be opened with the mode's own access (a writing mode).
 void create_missing_file(const char* name, TextFileMode mode) {
     DosResult<FileHandle> created = dos_create(name, 0);
     if (!created.ok()) {
         if (created.error != DosError::access_denied)
-            failure_stop(mode == TextFileMode::write_new ? Message::too_many_files
-                                                         : Message::path_file_access_error);
-        bool directory_full =
+            failure_stop(other_open_error[uint8_t(mode)]);
+        const bool directory_full =
             dos_extended_error().code == static_cast<uint16_t>(DosError::cannot_make);
         failure_stop(directory_full ? Message::too_many_files : Message::path_file_access_error);
     }

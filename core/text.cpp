@@ -44,28 +44,24 @@ Text text_suffix(Text source, uint16_t count) {
 }
 
 namespace {
-Text join_parts(const Text* parts, int count) {
-    TextBuilder b(Message::illegal_function_call);
-    for (int i = 0; i < count; ++i) b.append(parts[i]);
-    return b.finish();
+template <class... Parts> Text join_parts(Parts... parts) {
+    TextBuilder out(Message::illegal_function_call);
+    (out.append(parts), ...);
+    return out.finish();
 }
 } // namespace
 
 Text join(Text a, Text b) {
-    const Text parts[] = {a, b};
-    return join_parts(parts, 2);
+    return join_parts(a, b);
 }
 Text join(Text a, Text b, Text c) {
-    const Text parts[] = {a, b, c};
-    return join_parts(parts, 3);
+    return join_parts(a, b, c);
 }
 Text join(Text a, Text b, Text c, Text d) {
-    const Text parts[] = {a, b, c, d};
-    return join_parts(parts, 4);
+    return join_parts(a, b, c, d);
 }
 Text join(Text a, Text b, Text c, Text d, Text e) {
-    const Text parts[] = {a, b, c, d, e};
-    return join_parts(parts, 5);
+    return join_parts(a, b, c, d, e);
 }
 
 void TextBuilder::no_room(uint32_t extra) {

@@ -10,17 +10,19 @@ Locations read_locations() {
     Locations where;
     where.base_path = read_first_field(constant_text(release::location_file));
 
-    // Each directory string and its suffix, side by side.
+    // The directory strings and their five-character suffixes, in the same order.
     static constexpr Text Locations::*directories[] = {
         &Locations::dat_dir, &Locations::bak_dir, &Locations::tmp_dir, &Locations::txt_dir,
         &Locations::dwg_dir, &Locations::vel_dir, &Locations::man_dir, &Locations::bat_dir,
     };
-    static constexpr char suffixes[][6] = {"_dat\\", "_bak\\", "_tmp\\", "_txt\\",
-                                           "_dwg\\", "_vel\\", "_man\\", "_bat\\"};
-    static_assert(sizeof suffixes / sizeof suffixes[0] ==
-                  sizeof directories / sizeof directories[0]);
-    for (uint8_t i = 0; i < sizeof suffixes / sizeof suffixes[0]; ++i)
-        act([&] { where.*directories[i] = join(where.base_path, constant_text(suffixes[i])); });
+    constexpr uint8_t suffix_chars = 5;
+    static constexpr char suffixes[] = "_dat\\_bak\\_tmp\\_txt\\_dwg\\_vel\\_man\\_bat\\";
+    static_assert(sizeof suffixes - 1 == suffix_chars * sizeof directories / sizeof directories[0]);
+    for (uint8_t i = 0; i < sizeof directories / sizeof directories[0]; ++i)
+        act([&] {
+            where.*directories[i] =
+                join(where.base_path, Text(suffixes + i * suffix_chars, suffix_chars));
+        });
     return where;
 }
 

@@ -87,14 +87,15 @@ KeyVerdict judge_key(uint8_t scan_byte, uint8_t shift_flags, bool paused, bool n
     }
 }
 
-void KeyTracker::set(uint8_t* bits, uint8_t key, bool on) {
-    uint8_t& byte = bits[key >> 3];
-    const uint8_t bit = uint8_t(1 << (key & 7));
-    byte = uint8_t((byte & ~bit) | (on ? bit : 0));
+void KeyTracker::set_state(uint8_t key, uint8_t bits) {
+    uint8_t& byte = states_[key >> 2];
+    const uint8_t shift = uint8_t((key & 3) * 2);
+    byte = uint8_t((byte & ~(3 << shift)) | bits << shift);
 }
 
+// A key not down has no swallowed bit that counts: forgetting both is the same.
 void KeyTracker::clear() {
-    for (uint8_t& bits : down_) bits = 0;
+    for (uint8_t& byte : states_) byte = 0;
 }
 
 KeyVerdict KeyTracker::take(uint8_t scan_byte, uint8_t prefix_marks, uint8_t shift_flags,
@@ -114,16 +115,17 @@ KeyVerdict KeyTracker::take(uint8_t scan_byte, uint8_t prefix_marks, uint8_t shi
     const bool after_e0 = prefix_marks & bios_mark_e0;
     if (pause_key || (after_e0 && key == scan::scroll_lock)) shift_flags |= shift_ctrl;
     const uint8_t place = after_e0 ? uint8_t(key | scan::extended) : key;
-    const bool down = is_set(down_, place);
-    if (!pause_key && press && down) return KeyVerdict{!is_set(swallowed_, place), 0};
+    const uint8_t was = state(place);
+    const bool down = was & key_down;
+    if (!pause_key && press && down) return KeyVerdict{!(was & key_swallowed), 0};
     KeyVerdict verdict = judge_key(scan_byte, shift_flags, paused, network_present);
     if (pause_key) return verdict;
     if (press) {
-        set(swallowed_, place, !verdict.goes_on);
+        set_state(place, uint8_t(key_down | (verdict.goes_on ? 0 : key_swallowed)));
     } else {
-        verdict.goes_on = !down || !is_set(swallowed_, place);
+        verdict.goes_on = was != (key_down | key_swallowed);
+        set_state(place, 0);
     }
-    set(down_, place, press);
     return verdict;
 }
 

@@ -66,12 +66,12 @@ class KeyTracker {
 
   private:
     static constexpr int keys = 256; // the scan codes, and again after E0h
-    bool is_set(const uint8_t* bits, uint8_t key) const {
-        return bits[key >> 3] & (1 << (key & 7));
-    }
-    void set(uint8_t* bits, uint8_t key, bool on);
-    uint8_t down_[keys / 8] = {};
-    uint8_t swallowed_[keys / 8] = {};
+    // Two bits a key: down, and swallowed (its press went no further).
+    static constexpr uint8_t key_down = 1;
+    static constexpr uint8_t key_swallowed = 2;
+    uint8_t state(uint8_t key) const { return (states_[key >> 2] >> ((key & 3) * 2)) & 3; }
+    void set_state(uint8_t key, uint8_t bits);
+    uint8_t states_[keys / 4] = {};
 };
 
 } // namespace detail

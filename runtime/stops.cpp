@@ -17,14 +17,20 @@ struct FailureState {
 };
 VORNI_PROGRAM_STATE FailureState failure;
 
-void write_hex4(uint16_t value) {
-    char digits[5];
-    for (int i = 3; i >= 0; --i) {
+// The place as the address segment:offset, file id:line, in hexadecimal.
+void write_address(CodePlace where) {
+    char digits[10];
+    uint32_t value = uint32_t(where.file_id) << 16 | where.line;
+    for (int i = 8; i >= 0; --i) {
+        if (i == 4) {
+            digits[i] = ':';
+            continue;
+        }
         const uint8_t digit = value & 0xF;
         digits[i] = char(digit < 10 ? '0' + digit : 'A' - 10 + digit);
         value >>= 4;
     }
-    digits[4] = 0;
+    digits[9] = 0;
     write_console(digits);
 }
 
@@ -33,9 +39,7 @@ void write_report(Message message, CodePlace where) {
     write_console(message_text(message));
     if (!is_memory_chain_message(message)) {
         write_console(" in line No line number in module VORNI040 at address ");
-        write_hex4(where.file_id);
-        write_console(":");
-        write_hex4(where.line);
+        write_address(where);
     }
     write_console_line_end();
 }

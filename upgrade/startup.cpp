@@ -17,10 +17,7 @@ void check_dos_version() {
     DosVersion version = dos_version();
     if (version.major < 2) dos_end_process(0);
     if (version.major == 2 && version.minor < 10) {
-        write_console_line_end();
-        write_console("run-time error R6004");
-        write_console_line_end();
-        write_console("- DOS 2.10 or later required");
+        write_console("\r\nrun-time error R6004\r\n- DOS 2.10 or later required");
         dos_end_process(255);
     }
 }

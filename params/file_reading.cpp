@@ -20,7 +20,8 @@ bool refill_if_empty(TextFile& file) {
 }
 } // namespace detail
 
-bool end_of_data(TextFile& file) {
+// A call of its own: each record loop asks it once a record.
+[[gnu::noinline]] bool end_of_data(TextFile& file) {
     uint8_t byte = 0;
     if (!detail::next_byte(file, byte)) return true;
     detail::give_back_byte(file);

@@ -11,7 +11,9 @@ namespace {
 // at the deepest place kept.
 constexpr uint8_t kept_places = 8;
 
-VORNI_PROGRAM_STATE CodePlace places[kept_places];
+// The place of the action at depth d is at d; at 0 stays the empty place of
+// no action under way.
+VORNI_PROGRAM_STATE CodePlace places[kept_places + 1];
 } // namespace
 
 namespace detail {
@@ -21,13 +23,12 @@ VORNI_PROGRAM_STATE uint8_t action_depth;
 using detail::action_depth;
 
 void enter_action_place(CodePlace where) {
-    if (action_depth < kept_places) places[action_depth] = where;
+    if (action_depth < kept_places) places[action_depth + 1] = where;
     ++action_depth;
 }
 
 CodePlace current_action_place() {
-    if (action_depth == 0) return CodePlace();
-    return places[(action_depth < kept_places ? action_depth : kept_places) - 1];
+    return places[action_depth < kept_places ? action_depth : kept_places];
 }
 
 } // namespace vorni

@@ -37,7 +37,9 @@ constexpr uint8_t bit(KeyRequest request) {
     return static_cast<uint8_t>(request);
 }
 
-bool is_no_key(uint8_t byte) {
+// Inline: the tracker tests it, then the key table it calls, which the
+// compiler then folds into one test.
+[[gnu::always_inline]] inline bool is_no_key(uint8_t byte) {
     return byte == 0xE0 || byte == 0xE1 || byte == 0x00 || byte == 0xFA || byte == 0xFE ||
            byte == 0xFF;
 }

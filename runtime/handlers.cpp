@@ -7,14 +7,18 @@
 namespace vorni {
 
 namespace {
+// The vectors of the program's divide-error, overflow and critical-error
+// handlers, in the order of OwnHandler.
+constexpr uint8_t handled_vectors[] = {vector_divide_error, vector_overflow,
+                                       vector_critical_error};
+static_assert(uint8_t(OwnHandler::divide_error) == 1 && uint8_t(OwnHandler::critical_error) == 3);
+
 struct StartVectors {
     bool ctrl_c_replaced;
     bool handlers_replaced;
     FarPointer terminate;
     FarPointer ctrl_c;
-    FarPointer divide_error;
-    FarPointer overflow;
-    FarPointer critical_error;
+    FarPointer handled[sizeof handled_vectors];
     bool ctrl_break_recorded;
     bool ctrl_break_checking;
 };
@@ -29,24 +33,21 @@ void replace_ctrl_c_handler() {
 }
 
 void record_and_install_handlers() {
-    found.divide_error = dos_get_vector(vector_divide_error);
-    found.overflow = dos_get_vector(vector_overflow);
-    found.critical_error = dos_get_vector(vector_critical_error);
+    for (uint8_t i = 0; i < sizeof handled_vectors; ++i)
+        found.handled[i] = dos_get_vector(handled_vectors[i]);
     found.handlers_replaced = true;
     install_own_handlers();
 }
 
 void install_own_handlers() {
-    dos_set_vector(vector_divide_error, own_handler(OwnHandler::divide_error));
-    dos_set_vector(vector_overflow, own_handler(OwnHandler::overflow));
-    dos_set_vector(vector_critical_error, own_handler(OwnHandler::critical_error));
+    for (uint8_t i = 0; i < sizeof handled_vectors; ++i)
+        dos_set_vector(handled_vectors[i], own_handler(OwnHandler(i + 1)));
 }
 
 void restore_start_vectors() {
     if (!found.handlers_replaced) return;
-    dos_set_vector(vector_divide_error, found.divide_error);
-    dos_set_vector(vector_overflow, found.overflow);
-    dos_set_vector(vector_critical_error, found.critical_error);
+    for (uint8_t i = 0; i < sizeof handled_vectors; ++i)
+        dos_set_vector(handled_vectors[i], found.handled[i]);
 }
 
 void restore_process_vectors() {

@@ -20,8 +20,8 @@ inline constexpr uint16_t max_text_bytes = 32767;
 inline constexpr uint16_t string_space_bytes = 20480;
 
 namespace detail {
-// The arena and the start of its free part, visible here so that a text's
-// bytes are reached inline.
+// The arena and the start of its free part, visible here so that the text
+// builder grows inline.
 extern uint8_t string_space[string_space_bytes];
 extern uint16_t string_space_top;
 // The open text builder's start and the message for a text past the limit.
@@ -50,7 +50,7 @@ class Text {
     // One machine word: the address below, the length in the top 16 bits. On
     // DOS every address of the program fits 16 bits (one 64 KB segment), so a
     // text is one 32-bit register and a constant's text one immediate; on the
-    // host an address fits the 48 bits below.
+    // host (x86-64) a user-space address fits the 48 bits below.
     static constexpr unsigned address_bits = (sizeof(uintptr_t) - sizeof(uint16_t)) * 8;
     static constexpr uintptr_t address_mask = (uintptr_t(1) << address_bits) - 1;
     uintptr_t word_ = 0;
@@ -61,7 +61,8 @@ class Text {
 template <size_t N> Text constant_text(const char (&bytes)[N]) {
     return Text(bytes, N - 1);
 }
-// A text made from a NUL-terminated constant (copied into the arena).
+// A copy in the arena of the NUL-terminated bytes at `bytes`, which need not
+// stay as they are (a constant array takes constant_text instead).
 Text text(const char* bytes);
 // The first `count` bytes of `source`.
 Text text_prefix(Text source, uint16_t count);

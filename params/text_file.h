@@ -27,8 +27,9 @@ struct TextFile {
     TextFile& operator=(const TextFile&) = delete;
 
     // Only `open` holds a value before the open: the open sets every other
-    // field (and the reads the buffer) before any use.
-    DosName full_name;
+    // field (and the reads the buffer) before any use. The fields and the
+    // buffer, used byte by byte, come first: they then lie within a short
+    // displacement of the file's address, and the name, used once, last.
     TextFileMode mode;
     FileHandle handle;
     bool open = false;
@@ -42,6 +43,7 @@ struct TextFile {
     uint16_t next_nul;
     TextFile* next_open;
     uint8_t buffer[text_file_buffer_bytes];
+    DosName full_name;
 };
 
 struct ParameterRecord {

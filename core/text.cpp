@@ -73,9 +73,9 @@ void TextBuilder::append(uint8_t byte) {
     *grow(1) = byte;
 }
 
+// A text made before lies below the builder's text: the two never overlap.
 void TextBuilder::append(Text part) {
-    uint16_t n = part.size();
-    move_bytes(grow(n), part.data(), n);
+    append(part.data(), part.size());
 }
 
 void TextBuilder::append(const uint8_t* bytes, uint16_t count) {

@@ -16,9 +16,11 @@ enum class ScreenKind : uint8_t {
 
 ScreenKind kind_of_mode(uint8_t mode);
 
+// Its first four fields in ScreenState's order, so that a state made from it
+// copies them as one.
 struct StartupScreen {
-    uint8_t mode;
     ScreenKind kind;
+    uint8_t mode;
     uint8_t columns;
     uint8_t rows;
     uint8_t page;

@@ -27,9 +27,9 @@ struct TextFile {
     TextFile& operator=(const TextFile&) = delete;
 
     // Only `open` holds a value before the open: the open sets every other
-    // field (and the reads the buffer) before any use. The fields and the
-    // buffer, used byte by byte, come first: they then lie within a short
-    // displacement of the file's address, and the name, used once, last.
+    // field before any use, and the reads fill the buffer. The fields and the
+    // buffer, used byte by byte, come first: they then lie within a one-byte
+    // displacement of the file's address; the name, used at the open, last.
     TextFileMode mode;
     FileHandle handle;
     bool open = false;

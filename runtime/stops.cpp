@@ -17,8 +17,9 @@ struct FailureState {
 };
 VORNI_PROGRAM_STATE FailureState failure;
 
-// The place as the address segment:offset, file id:line, in hexadecimal.
-void write_address(CodePlace where) {
+// The place as the address segment:offset, file id:line, in hexadecimal. A
+// call of its own: its digits are off the stack for the close-down after it.
+[[gnu::noinline]] void write_address(CodePlace where) {
     char digits[10];
     uint32_t value = uint32_t(where.file_id) << 16 | where.line;
     for (int i = 8; i >= 0; --i) {

@@ -58,7 +58,7 @@ bool ends_with(Text name, const char* ending) {
 Text program_name(Text path) {
     Text name = full_file_name(path, false);
     if (last_part_has_extension(name)) return name;
-    name = join(name, text(".EXE"));
+    name = join(name, constant_text(".EXE"));
     if (name.size() > longest_program_name) failure_stop(Message::bad_file_name);
     return name;
 }

@@ -40,11 +40,11 @@ StagedFile check_staged_file(Text name,
 void run_staged_line(const StagedFile& staged, const char* command, const Text* target,
                      CodePlace where) {
     StringScope line_space;
-    const Text line = target ? join(text(command), staged.name, text(" "), *target)
+    const Text line = target ? join(text(command), staged.name, constant_text(" "), *target)
                              : join(text(command), staged.name);
     if (staged.plain) return act([&] { run_command(line); }, where);
     act([&] { require_command_line_fits(line); }, where);
-    print_line(join(text(message_text(Message::file_not_found)), text(" - "), staged.name), where);
+    print_line(join(text(message_text(Message::file_not_found)), constant_text(" - "), staged.name), where);
 }
 
 void copy_staged_file(const StagedFile& staged, Text target,
@@ -74,9 +74,9 @@ void install_module(Text base_path, Text tmp_dir, Text name) {
     StringScope step_space;
     require_plain_path(base_path);
     Text destination = without_last_character(base_path);
-    const StagedFile program = check_staged_file(join(tmp_dir, name, text(".exe")));
+    const StagedFile program = check_staged_file(join(tmp_dir, name, constant_text(".exe")));
     copy_staged_file(program, destination);
-    const StagedFile object = check_staged_file(join(tmp_dir, name, text(".obj")));
+    const StagedFile object = check_staged_file(join(tmp_dir, name, constant_text(".obj")));
     copy_staged_file(object, destination);
     delete_staged_file(program);
     delete_staged_file(object);
@@ -102,11 +102,11 @@ void route_staged_file(const Locations& where, Text file) {
 
 void purge_archives(Text archive_dir) {
     require_plain_path(archive_dir);
-    run_line([&] { return join(text("del "), archive_dir, text("???.zip")); });
+    run_line([&] { return join(constant_text("del "), archive_dir, constant_text("???.zip")); });
 }
 
 void remove_own_files() {
-    run_line([] { return text("del vorni*.*"); });
+    run_line([] { return constant_text("del vorni*.*"); });
 }
 
 } // namespace vorni

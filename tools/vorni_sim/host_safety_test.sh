@@ -13,6 +13,9 @@ sim=$1 suite=$2
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# A copy the user nobody can run wherever the build directory lies (a
+# checkout under a private directory is closed to it).
+cp "$sim" "$work/vorni-sim" && chmod 755 "$work/vorni-sim" && sim=$work/vorni-sim
 failed=0
 
 # The state of a directory: every entry's name, type, mode, size, times,

@@ -78,9 +78,6 @@ void TextBuilder::append(Text part) {
     append(part.data(), part.size());
 }
 
-void TextBuilder::append(const uint8_t* bytes, uint16_t count) {
-    copy_bytes(grow(count), bytes, count);
-}
 
 void TextBuilder::append(const char* bytes) {
     while (*bytes) append(static_cast<uint8_t>(*bytes++));

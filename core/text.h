@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/bytes.h"
 #include "core/messages.h"
 
 namespace vorni {
@@ -58,7 +59,8 @@ class Text {
 
 // The text of a constant array of characters whose last one is its NUL, in
 // place: no copy is made.
-template <size_t N> Text constant_text(const char (&bytes)[N]) {
+template <size_t N>
+Text constant_text(const char (&bytes)[N]) {
     return Text(bytes, N - 1);
 }
 // A copy in the arena of the NUL-terminated bytes at `bytes`, which need not
@@ -89,8 +91,11 @@ class TextBuilder {
     static void append(uint8_t byte);
     static void append(Text part);
     static void append(const char* bytes);
-    // `count` bytes from outside the arena, such as a file's buffer.
-    static void append(const uint8_t* bytes, uint16_t count);
+    // `count` bytes from outside the arena, such as a file's buffer. Inline:
+    // the field reader takes each field's bytes through it.
+    [[gnu::always_inline]] static void append(const uint8_t* bytes, uint16_t count) {
+        copy_bytes(grow(count), bytes, count);
+    }
     static uint16_t size() {
         return static_cast<uint16_t>(detail::string_space_top - detail::builder_start);
     }

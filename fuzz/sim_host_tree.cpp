@@ -37,6 +37,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include "fuzz/fuzz_run.h"
+#include "fuzz/tree_input.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sim/host_tree/host_tree.h"
@@ -48,47 +49,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
-// The bytes of the input, taken from the front; zeros once it is used up.
-class Bytes {
-  public:
-    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    size_t pick(size_t count) { return next() % count; }
-    bool done() const { return at_ >= size_; }
-    std::string text(size_t max) {
-        std::string t;
-        for (size_t n = pick(max + 1); n > 0; --n) t.push_back(char(next()));
-        return t;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-const char* const host_names[] = {
-    "SUITE",
-    "_DAT",
-    "_TMP",
-    "DOWN",
-    "STELMIDA.DAT",
-    "stelmida.dat",
-    "PATH.DAT",
-    "A01.ZIP",
-    "X",
-    "_dat",
-    "LONGFILENAME.DAT",
-    "A.B.C",
-    ".hidden",
-    "a*b",
-    "\x80\xE0.DAT",
-    "A B",
-    "NAME.",
-    "Ab.Dat",
-};
+using fuzz::Bytes;
+using fuzz::host_names;
+using fuzz::nobody;
 
 // One entry as lstat shows it (its inode, times to the nanosecond), with
 // the bytes of a file under 1 MB or the target of a link.

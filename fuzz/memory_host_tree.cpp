@@ -41,7 +41,7 @@ using namespace vorni;
 namespace {
 
 using fuzz::Bytes;
-using fuzz::host_names;
+using fuzz::entry_name;
 using fuzz::nobody;
 
 // Every entry below `path` (and `path` itself as ""), never through a
@@ -177,11 +177,8 @@ void make_tree(Bytes& in, sim::MemoryHost& host, const Place& at, bool as_nobody
     for (int count = int(in.pick(24)); count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
         const std::string parent = dirs[in.pick(dirs.size())];
-        const size_t pick = in.pick(std::size(host_names) + 1);
-        const std::string name = pick < std::size(host_names) ? host_names[pick] : in.text(12);
-        if (name.empty() || name.find('/') != std::string::npos ||
-            name.find('\0') != std::string::npos || name == "." || name == "..")
-            continue;
+        const std::string name = entry_name(in);
+        if (name.empty()) continue;
         const std::string path = parent + "/" + name;
         bool ours = false; // a file or directory this step made
         switch (kind) {

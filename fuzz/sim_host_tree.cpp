@@ -50,7 +50,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using fuzz::Bytes;
-using fuzz::host_names;
+using fuzz::entry_name;
 using fuzz::nobody;
 
 // One entry as lstat shows it (its inode, times to the nanosecond), with
@@ -351,11 +351,8 @@ void make_tree(Bytes& in, const Dirs& drives, bool as_nobody) {
     for (int count = in.pick(24); count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
         const std::string parent = dirs[in.pick(dirs.size())];
-        const size_t pick = in.pick(std::size(host_names) + 1);
-        const std::string name = pick < std::size(host_names) ? host_names[pick] : in.text(12);
-        if (name.empty() || name.find('/') != std::string::npos ||
-            name.find('\0') != std::string::npos || name == "." || name == "..")
-            continue;
+        const std::string name = entry_name(in);
+        if (name.empty()) continue;
         const std::string path = parent + "/" + name;
         bool ours = false; // a file or directory this op made
         switch (kind) {

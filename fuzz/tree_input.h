@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace vorni::fuzz {
@@ -51,5 +52,16 @@ inline constexpr const char* host_names[] = {
     "NAME.",
     "Ab.Dat",
 };
+
+// The name of a new entry: one of host_names or up to 12 bytes of the input;
+// empty when the bytes cannot name one ('/', NUL, "." or "..").
+inline std::string entry_name(Bytes& in) {
+    const size_t pick = in.pick(std::size(host_names) + 1);
+    std::string name = pick < std::size(host_names) ? host_names[pick] : in.text(12);
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+        name == "." || name == "..")
+        name.clear();
+    return name;
+}
 
 } // namespace vorni::fuzz

@@ -7,6 +7,7 @@
 # (256 glyphs of 16 bytes, appended when the program is built). Every other
 # call goes straight to the BIOS.
     .code16
+    .include "int10_front.inc"
     .globl _start
 _start:
     jmp install
@@ -33,18 +34,6 @@ handler:
     iret
 
 install:
-    movw $0x3510, %ax
-    int $0x21
-    movw %bx, bios_int10
-    movw %es, bios_int10+2
-    movw $0x2510, %ax
-    movw $handler, %dx
-    int $0x21
-    movw 0x2C, %es              # the environment is not needed
-    movb $0x49, %ah
-    int $0x21
-    movw $(font - _start + 0x100 + 256 * 16 + 15) / 16, %dx
-    movw $0x3100, %ax           # stay resident up to the font's end
-    int $0x21
+    install_in_front_of_int10 font+256*16
 
 font:

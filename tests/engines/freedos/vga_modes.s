@@ -6,6 +6,7 @@
 # BIOS's table into its own, puts IBM's three bytes there, and hands out
 # that copy. Every other call goes straight to the BIOS.
     .code16
+    .include "int10_front.inc"
     .globl _start
 _start:
     jmp install
@@ -48,16 +49,4 @@ handler:
 2:  iret
 
 install:
-    movw $0x3510, %ax
-    int $0x21
-    movw %bx, bios_int10
-    movw %es, bios_int10+2
-    movw $0x2510, %ax
-    movw $handler, %dx
-    int $0x21
-    movw 0x2C, %es              # the environment is not needed
-    movb $0x49, %ah
-    int $0x21
-    movw $(install - _start + 0x100 + 15) / 16, %dx
-    movw $0x3100, %ax           # stay resident up to the handler's end
-    int $0x21
+    install_in_front_of_int10 install

@@ -42,33 +42,31 @@ uint16_t without_drive(uint16_t information) {
 void close_all() {
     for (FileHandle h = 5; h < 20; ++h) (void)dos_close(h);
 }
-void find_all(const char* what, const char* pattern, uint16_t attributes) {
+// The names a search finds (all of them, or only the first with its
+// attribute byte) and the error that ends it.
+void find(const char* what, const char* pattern, uint16_t attributes, bool first_only) {
     FindData data{};
     print(what);
     DosStatus status = dos_find_first(pattern, attributes, data);
     while (status.ok()) {
         print(" ");
         print(data.name);
+        if (first_only) {
+            print(" attribute ");
+            print_hex(data.attribute);
+            break;
+        }
         status = dos_find_next(data);
     }
     print(" end ");
     print_number(uint16_t(status.error));
     print("\r\n");
 }
-// The first entry a search finds, with its attribute byte.
+void find_all(const char* what, const char* pattern, uint16_t attributes) {
+    find(what, pattern, attributes, false);
+}
 void find_first_entry(const char* what, const char* pattern, uint16_t attributes) {
-    FindData data{};
-    print(what);
-    DosStatus status = dos_find_first(pattern, attributes, data);
-    if (status.ok()) {
-        print(" ");
-        print(data.name);
-        print(" attribute ");
-        print_hex(data.attribute);
-    }
-    print(" end ");
-    print_number(uint16_t(status.error));
-    print("\r\n");
+    find(what, pattern, attributes, true);
 }
 // "?:\\DIR\\Fnnn.DAT" on `drive`, the number in three digits.
 void numbered_name(char (&name)[16], char drive, const char* directory, unsigned number) {

@@ -128,6 +128,7 @@ void prepare_control_blocks(MainProgram& program) {
     Text name = program_name(path);
     copy_bytes(program.full_name, name.data(), name.size());
     program.full_name[name.size()] = 0;
+    program.name_bytes = uint8_t(name.size() + 1);
     inspect_program_file(name, program);
 
     give_back_free_memory();

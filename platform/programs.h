@@ -54,6 +54,7 @@ struct ControlBlocks {
 // What the checks found out about the main program before the hand-off.
 struct MainProgram {
     char full_name[132];       // ASCIIZ, upper case, with its extension
+    uint8_t name_bytes;        // full_name's bytes, its zero included
     bool is_exe;               // the first 28 bytes begin with "MZ"
     uint16_t header_words[14]; // those 28 bytes, when is_exe
     uint32_t need_paragraphs;  // memory the image needs, without the PSP
@@ -70,9 +71,7 @@ struct MainProgram {
 inline constexpr uint16_t loader_fixed_bytes = 224;
 inline constexpr uint16_t loader_stack_bytes = 128;
 constexpr uint16_t loader_paragraphs(const MainProgram& program) {
-    uint16_t name_bytes = 1;
-    while (program.full_name[name_bytes - 1] != 0) ++name_bytes;
-    return uint16_t((loader_fixed_bytes + name_bytes + loader_stack_bytes + 15) / 16);
+    return uint16_t((loader_fixed_bytes + program.name_bytes + loader_stack_bytes + 15) / 16);
 }
 
 // Whether the main program fits a process block of `block_paragraphs` (from

@@ -21,7 +21,7 @@
 
 extern "C" {
 extern const uint8_t vorni_loader_start[];
-extern const uint8_t vorni_loader_data[];
+extern uint8_t vorni_loader_data[]; // LoaderData's room, filled before the copy
 extern const char vorni_loader_message_start[];
 extern const char vorni_loader_no_memory_text[];
 }
@@ -80,6 +80,7 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     "    .balign 2\n"
     ".globl vorni_loader_data\n"
     "vorni_loader_data:\n"
+    "    .skip 20\n"
     ".code16gcc\n"
     ".text\n");
 #undef VORNI_LOADER_DATA
@@ -368,12 +369,6 @@ void check_memory_chain() {
         end_process(exit_arena_damaged);
 }
 
-uint16_t name_bytes(const char* name) {
-    uint16_t n = 0;
-    while (name[n]) ++n;
-    return static_cast<uint16_t>(n + 1);
-}
-
 // The new environment: the strings, and from DOS 3 on the word after them
 // and the full program name, which the program finds as its own name. It
 // goes where a direct start's would, into the old block, when that block is
@@ -407,8 +402,7 @@ uint16_t grow_fully(uint16_t block) {
 
 // Fills the new environment (the program's name, from DOS 3 on); a block of
 // its own is named by the process header.
-uint16_t new_environment(const MainProgram& program, uint16_t name_size,
-                         DosVersion version, const EnvironmentPlan& plan) {
+uint16_t new_environment(const MainProgram& program, DosVersion version, const EnvironmentPlan& plan) {
     uint16_t environment = plan.old_segment;
     if (!plan.in_place) {
         environment = vorni_separate_environment(plan.old_segment, plan.paragraphs,
@@ -417,7 +411,7 @@ uint16_t new_environment(const MainProgram& program, uint16_t name_size,
     }
     if (version.major >= 3)
         dos::copy_to_far(environment, static_cast<uint16_t>(plan.strings_bytes + 2),
-                         program.full_name, name_size);
+                         program.full_name, program.name_bytes);
     return environment;
 }
 
@@ -425,9 +419,12 @@ void set_handle_count() {
     (void)dos::ax_of(0x6700, 0, 0, handle_table_entries);
 }
 
-LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader_segment,
-                       uint16_t loader_bytes) {
-    LoaderData data{};
+// Filled where it lies, behind the loader's code, and copied with it.
+LoaderData& loader_data = *reinterpret_cast<LoaderData*>(vorni_loader_data);
+
+void fill_loader_data(const MainProgram& program, uint16_t psp, uint16_t below_loader_paragraphs,
+                      uint16_t loader_bytes) {
+    LoaderData& data = loader_data;
     const uint16_t load_segment = static_cast<uint16_t>(psp + psp_paragraphs);
     data.load_segment = load_segment;
     data.relocation = load_segment;
@@ -435,12 +432,11 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
     data.stack_top = loader_bytes;
     data.entry_ax = program.blocks.entry_ax;
     // A memory image: the loader pushes the zero word, SP ends 2 bytes below
-    // this.
-    const uint32_t below_loader_bytes = uint32_t(loader_segment - psp) * 16;
+    // the loader (0 when 64 KB or more lie below it).
     data.entry_ss = psp;
     data.entry_cs = psp;
     data.entry_ip = 0x100;
-    data.entry_sp = below_loader_bytes >= 0x10000 ? 0 : uint16_t(below_loader_bytes);
+    data.entry_sp = below_loader_paragraphs >= 0x1000 ? 0 : uint16_t(below_loader_paragraphs << 4);
     data.store_zero_word = 1;
     if (program.is_exe) {
         const uint16_t* w = program.header_words;
@@ -450,7 +446,6 @@ LoaderData loader_data(const MainProgram& program, uint16_t psp, uint16_t loader
         data.entry_cs = static_cast<uint16_t>(w[11] + load_segment);
         data.store_zero_word = 0;
     }
-    return data;
 }
 
 // DTA, and the two default control blocks: 32 zero bytes, then the parser's
@@ -485,16 +480,15 @@ void replace_program(const MainProgram& program) {
     const uint16_t psp = own_segment();
     const DosVersion version = dos_version();
     check_memory_chain();
-    const uint16_t name_size = name_bytes(program.full_name);
     EnvironmentPlan plan;
-    vorni_plan_environment(&plan, name_size, version.major);
+    vorni_plan_environment(&plan, program.name_bytes, version.major);
     uint32_t usable =
         vorni_usable_paragraphs(psp, plan.in_place ? plan.old_segment : 0, version.major);
     const uint32_t environment_cost = plan.in_place ? 0 : uint32_t(plan.paragraphs) + 1;
     if (usable < environment_cost || !main_program_fits(program, usable - environment_cost))
         end_process(exit_does_not_fit);
 
-    uint16_t environment = new_environment(program, name_size, version, plan);
+    uint16_t environment = new_environment(program, version, plan);
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
     vorni_free_other_blocks(psp, environment);
 
@@ -505,11 +499,10 @@ void replace_program(const MainProgram& program) {
     if (version.major >= 4) vorni_name_process_block(psp, program.full_name);
 
     const uint16_t loader_segment = static_cast<uint16_t>(psp + block_paragraphs - room);
-    LoaderData data = loader_data(program, psp, loader_segment, uint16_t(room * 16));
-    dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes);
-    dos::copy_to_far(loader_segment, code_bytes, &data, sizeof data);
-    dos::copy_to_far(loader_segment, static_cast<uint16_t>(code_bytes + sizeof data),
-                     program.full_name, name_size);
+    fill_loader_data(program, psp, uint16_t(block_paragraphs - room), uint16_t(room * 16));
+    dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes + sizeof loader_data);
+    dos::copy_to_far(loader_segment, static_cast<uint16_t>(code_bytes + sizeof loader_data),
+                     program.full_name, program.name_bytes);
     // The process header's top of memory follows the grown block, as DOS
     // sets it for a program it starts.
     set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));

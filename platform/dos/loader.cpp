@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/memory_call.h"
+#include "platform/dos/process_header.h"
 #include "platform/dos/registers.h"
 #include "platform/process.h"
 #include "platform/programs.h"
@@ -26,6 +27,11 @@ extern const char vorni_loader_message_start[];
 extern const char vorni_loader_no_memory_text[];
 }
 
+// The loader's code and messages, padded to this size (the assembler refuses
+// more): LoaderData follows at a fixed offset.
+#define VORNI_LOADER_CODE_BYTES 204
+#define VORNI_STRING(x) #x
+#define VORNI_STRING_OF(x) VORNI_STRING(x)
 // The data offsets below are LoaderData's (static_asserts further down).
 #define VORNI_LOADER_DATA "(vorni_loader_data - vorni_loader_start)"
 asm(".section .text.vorni_loader,\"ax\",@progbits\n"
@@ -77,7 +83,7 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     "    .ascii \"5\\r\\n- not enough memory on exec\\r\\n$\"\n"
     "6:  .ascii \"6\\r\\n- bad format on exec\\r\\n$\"\n"
     "7:  .ascii \"7\\r\\n- bad environment on exec\\r\\n$\"\n"
-    "    .balign 2\n"
+    "    .org " VORNI_STRING_OF(VORNI_LOADER_CODE_BYTES) "\n"
     ".globl vorni_loader_data\n"
     "vorni_loader_data:\n"
     "    .skip 20\n"
@@ -304,10 +310,8 @@ asm(".text\n"
 
 namespace vorni {
 
-using dos::call_dos;
 using dos::own_segment;
-using dos::Registers;
-using dos::set_far_word;
+using dos::offset_of;
 
 namespace {
 // What the loader reads, at the offsets its code uses; the ASCIIZ program name
@@ -333,15 +337,11 @@ static_assert(offsetof(LoaderData, psp) == 14);
 static_assert(offsetof(LoaderData, stack_top) == 16);
 static_assert(offsetof(LoaderData, store_zero_word) == 18);
 static_assert(sizeof(LoaderData) == 20);
-// The code and messages with LoaderData in loader_fixed_bytes: link.ld checks
-// the code's 204 bytes at most.
-static_assert(loader_fixed_bytes - sizeof(LoaderData) == 204);
+// The code and messages with LoaderData in loader_fixed_bytes.
+constexpr uint16_t loader_code_bytes = VORNI_LOADER_CODE_BYTES;
+static_assert(loader_fixed_bytes - sizeof(LoaderData) == loader_code_bytes);
 
 constexpr uint16_t psp_paragraphs = 16;
-constexpr uint16_t psp_memory_top = 0x02;
-constexpr uint16_t psp_first_fcb = 0x5C;
-constexpr uint16_t psp_second_fcb = 0x6C;
-constexpr uint16_t psp_dta = 0x80;
 constexpr uint16_t fcb_bytes = 16;
 constexpr uint16_t handle_table_entries = 20;
 constexpr uint8_t exit_arena_damaged = 7;
@@ -354,7 +354,7 @@ constexpr uint16_t largest_request = 0xFFFF;
 }
 
 void write_dollar_text(const char* text) {
-    (void)dos::ax_of(0x0900, dos::offset_of(text));
+    (void)dos::ax_of(0x0900, offset_of(text));
 }
 
 [[noreturn]] void not_enough_memory() {
@@ -448,13 +448,15 @@ void fill_loader_data(const MainProgram& program, uint16_t psp, uint16_t below_l
     }
 }
 
-// DTA, and the two default control blocks: 32 zero bytes, then the parser's
-// 12 bytes of each.
-void prepare_process_header(const MainProgram& program, uint16_t psp) {
-    Registers r{0x1A00, 0, 0, psp_dta};
-    call_dos(r, psp, own_segment());
-    dos::copy_to_far(psp, psp_first_fcb, program.blocks.first.bytes, fcb_bytes);
-    dos::copy_to_far(psp, psp_second_fcb, program.blocks.second.bytes, fcb_bytes);
+// The top of memory after the grown block, as DOS sets it for a program it
+// starts; the DTA; the two default control blocks: 32 zero bytes, then the
+// parser's 12 bytes of each.
+void prepare_process_header(const MainProgram& program, uint16_t memory_top) {
+    dos::ProcessHeader& header = dos::vorni_process_header;
+    header.memory_top = memory_top;
+    (void)dos::ax_of(0x1A00, offset_of(header.command_tail));
+    copy_bytes(header.first_fcb, program.blocks.first.bytes, fcb_bytes);
+    copy_bytes(header.second_fcb, program.blocks.second.bytes, fcb_bytes);
 }
 
 // Enters the loader at its INT 21h with the load-overlay call's registers.
@@ -468,8 +470,7 @@ void prepare_process_header(const MainProgram& program, uint16_t psp) {
                  "lretw"
                  :
                  : "c"(loader_segment), "S"(stack_top), "a"(0x4B03),
-                   "b"(uint16_t(vorni_loader_data - vorni_loader_start)),
-                   "d"(uint16_t(vorni_loader_data - vorni_loader_start + sizeof(LoaderData))));
+                   "b"(loader_code_bytes), "d"(uint16_t(loader_code_bytes + sizeof(LoaderData))));
     __builtin_unreachable();
 }
 } // namespace
@@ -492,7 +493,6 @@ void replace_program(const MainProgram& program) {
     if (version.major > 3 || (version.major == 3 && version.minor >= 30)) set_handle_count();
     vorni_free_other_blocks(psp, environment);
 
-    const uint16_t code_bytes = static_cast<uint16_t>(vorni_loader_data - vorni_loader_start);
     const uint16_t room = loader_paragraphs(program);
     uint16_t block_paragraphs = grow_fully(psp);
     if (block_paragraphs < room) not_enough_memory();
@@ -500,13 +500,10 @@ void replace_program(const MainProgram& program) {
 
     const uint16_t loader_segment = static_cast<uint16_t>(psp + block_paragraphs - room);
     fill_loader_data(program, psp, uint16_t(block_paragraphs - room), uint16_t(room * 16));
-    dos::copy_to_far(loader_segment, 0, vorni_loader_start, code_bytes + sizeof loader_data);
-    dos::copy_to_far(loader_segment, static_cast<uint16_t>(code_bytes + sizeof loader_data),
+    dos::copy_to_far(loader_segment, 0, vorni_loader_start, loader_fixed_bytes);
+    dos::copy_to_far(loader_segment, loader_fixed_bytes,
                      program.full_name, program.name_bytes);
-    // The process header's top of memory follows the grown block, as DOS
-    // sets it for a program it starts.
-    set_far_word(psp, psp_memory_top, static_cast<uint16_t>(psp + block_paragraphs));
-    prepare_process_header(program, psp);
+    prepare_process_header(program, static_cast<uint16_t>(psp + block_paragraphs));
     enter_loader(loader_segment, uint16_t(room * 16));
 }
 

@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "platform/dos/environment.h"
 #include "platform/dos/far_memory.h"
+#include "platform/dos/process_header.h"
 #include "platform/dos/registers.h"
 
 namespace vorni {
@@ -12,11 +13,11 @@ namespace vorni {
 using dos::call_dos;
 using dos::offset_of;
 using dos::own_segment;
-using dos::psp_environment;
+
+asm(".globl vorni_process_header\n"
+    ".set vorni_process_header, 0\n");
 
 namespace {
-constexpr uint16_t psp_command_tail = 0x80;
-
 // DOS 2 comes back from a child with every register changed but CS:IP, so
 // the stack pointer is kept here, through CS. SS is the program's segment.
 uint32_t exec_saved_esp = 0;
@@ -26,8 +27,7 @@ uint32_t exec_saved_esp = 0;
 // Out of line: the callers walk the environment byte by byte, and the two far
 // reads inlined in each of their loops cost more than the call.
 [[gnu::noinline]] uint8_t environment_byte(uint16_t offset) {
-    uint16_t environment = dos::far_word(own_segment(), psp_environment);
-    return dos::far_byte(environment, offset);
+    return dos::far_byte(dos::vorni_process_header.environment, offset);
 }
 
 uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& fcb,
@@ -40,9 +40,8 @@ uint16_t dos_parse_file_name(const char* text, uint8_t flags, FileControlBlock& 
 
 CommandTail own_command_tail() {
     CommandTail tail;
-    constexpr uint16_t psp_tail_bytes = 0x100 - psp_command_tail;
-    dos::far_copy(own_segment(), offset_of(tail.bytes), own_segment(), psp_command_tail,
-                  psp_tail_bytes);
+    constexpr uint16_t psp_tail_bytes = sizeof dos::vorni_process_header.command_tail;
+    copy_bytes(tail.bytes, dos::vorni_process_header.command_tail, psp_tail_bytes);
     tail.bytes[psp_tail_bytes] = 0;
     return tail;
 }

@@ -21,6 +21,10 @@ DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx) {
     return {r.ax};
 }
 
+DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx) {
+    return ax_of(ax, dx, 0, 0);
+}
+
 } // namespace vorni::dos
 
 asm(".text\n"

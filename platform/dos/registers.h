@@ -110,7 +110,10 @@ inline bool call_dos(Registers& r, uint16_t ds, uint16_t es) {
 // INT 21h with AX, DX, CX and BX (the order in which the compiler passes
 // arguments), the other registers as the stub keeps them: AX as it comes
 // back, or DOS's error on carry. Shared by the wrappers that need no more.
-DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0);
+DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx = 0);
+// The same with CX = BX = 0: the compiler passes only three arguments in
+// registers, so the many calls that need no more save the fourth one's push.
+DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx = 0);
 
 // The check after every INT 21h: when DOS called the program's INT 24h
 // handler during the call, the handler has left DOS's call and marked the

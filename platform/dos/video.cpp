@@ -16,11 +16,15 @@ constexpr uint16_t equipment_offset = 0x0010;
 // One INT 10h with the registers a video service reads (in the compiler's
 // argument order); all of them back.
 // Shared by every wrapper, so each one is a call with its numbers.
-[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0,
-                                       uint16_t bx = 0) {
+[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx = 0) {
     dos::Registers r{ax, bx, cx, dx};
     dos::call<vorni_int10>(r);
     return r;
+}
+
+// The same with CX = BX = 0: all in registers, no argument pushed.
+[[gnu::noinline]] dos::Registers video(uint16_t ax, uint16_t dx = 0) {
+    return video(ax, dx, 0, 0);
 }
 
 uint16_t word(uint8_t high, uint8_t low) {

@@ -41,6 +41,31 @@ inline void set_far_word(uint16_t segment, uint16_t offset, uint16_t value) {
                  : "memory");
 }
 
+// A byte of the BIOS data area (segment 0040h) at a fixed offset, addressed
+// by that offset alone: no register for it, and a 16-bit load of the segment.
+template <uint16_t offset>
+inline uint8_t bios_data_byte() {
+    uint16_t value;
+    asm volatile("movw $0x40, %w0\n\t"
+                 "movw %w0, %%gs\n\t"
+                 "movb %%gs:%c1, %b0"
+                 : "=&q"(value)
+                 : "i"(offset)
+                 : "memory");
+    return static_cast<uint8_t>(value);
+}
+
+template <uint16_t offset>
+inline void set_bios_data_byte(uint8_t value) {
+    uint16_t segment;
+    asm volatile("movw $0x40, %w0\n\t"
+                 "movw %w0, %%gs\n\t"
+                 "movb %b1, %%gs:%c2"
+                 : "=&r"(segment)
+                 : "q"(value), "i"(offset)
+                 : "memory");
+}
+
 // Copies `count` bytes from `from_segment`:`from` to `segment`:`offset`
 // (the areas do not overlap).
 inline void far_copy(uint16_t segment, uint16_t offset, uint16_t from_segment, uint16_t from,

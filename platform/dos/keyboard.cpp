@@ -126,25 +126,23 @@ asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
 namespace vorni {
 
 namespace {
-constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t shift_flags_offset = 0x0017;
 constexpr uint16_t keyboard_flags_3_offset = 0x0096;
 constexpr uint16_t feature_byte_1_offset = 5;
 } // namespace
 
 uint8_t bios_shift_flags() {
-    return dos::far_byte(bios_data_segment, shift_flags_offset);
+    return dos::bios_data_byte<shift_flags_offset>();
 }
 
 uint8_t bios_prefix_marks() {
-    return dos::far_byte(bios_data_segment, keyboard_flags_3_offset) &
-           (bios_mark_e1 | bios_mark_e0);
+    return dos::bios_data_byte<keyboard_flags_3_offset>() & (bios_mark_e1 | bios_mark_e0);
 }
 
 void clear_bios_prefix_marks() {
-    const uint8_t flags = dos::far_byte(bios_data_segment, keyboard_flags_3_offset);
-    dos::set_far_byte(bios_data_segment, keyboard_flags_3_offset,
-                      uint8_t(flags & ~(bios_mark_e1 | bios_mark_e0)));
+    const uint8_t flags = dos::bios_data_byte<keyboard_flags_3_offset>();
+    dos::set_bios_data_byte<keyboard_flags_3_offset>(
+        uint8_t(flags & ~(bios_mark_e1 | bios_mark_e0)));
 }
 
 // ES:BX the system configuration table.

@@ -10,7 +10,6 @@ using dos::high_byte;
 using dos::low_byte;
 
 namespace {
-constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t equipment_offset = 0x0010;
 
 // One INT 10h with the registers a video service reads (in the compiler's
@@ -119,11 +118,11 @@ void bios_load_8x8_font() {
 }
 
 uint8_t bios_equipment_byte() {
-    return dos::far_byte(bios_data_segment, equipment_offset);
+    return dos::bios_data_byte<equipment_offset>();
 }
 
 void bios_set_equipment_byte(uint8_t value) {
-    dos::set_far_byte(bios_data_segment, equipment_offset, value);
+    dos::set_bios_data_byte<equipment_offset>(value);
 }
 
 } // namespace vorni

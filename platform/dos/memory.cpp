@@ -10,10 +10,17 @@ extern "C" uint8_t vorni_string_space_start[];
 namespace vorni {
 
 namespace dos {
+// ES alone is set for the call (DS is the program's segment already); CX
+// and DX are the service's to change.
 DosResult<uint16_t> memory_call(uint16_t ax, uint16_t bx, uint16_t block) {
-    Registers r{ax, bx};
-    if (call_dos(r, own_segment(), block)) return {r.bx, DosError(r.ax)};
-    return {r.ax};
+    bool carry;
+    asm volatile("movw %w[block], %%es\n\t"
+                 "calll vorni_int21"
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), [block] "+c"(block)
+                 :
+                 : "edx", "memory");
+    if (carry) return {bx, DosError(ax)};
+    return {ax};
 }
 } // namespace dos
 

@@ -49,10 +49,17 @@ FarPointer dos_get_vector(uint8_t vector) {
     return FarPointer{r.bx, vorni_service_es};
 }
 
-// DS:DX the handler.
+// DS:DX the handler: DS from CX, which the service does not read; the stub
+// puts the program's segment back.
 void dos_set_vector(uint8_t vector, FarPointer handler) {
-    Registers r{uint16_t(0x2500 | vector), 0, 0, handler.offset};
-    call_dos(r, handler.segment, dos::own_segment());
+    uint16_t ax = uint16_t(0x2500 | vector);
+    uint16_t segment = handler.segment;
+    uint16_t offset = handler.offset;
+    asm volatile("movw %w[segment], %%ds\n\t"
+                 "calll vorni_int21"
+                 : "+a"(ax), [segment] "+c"(segment), "+d"(offset)
+                 :
+                 : "ebx", "memory", "cc");
 }
 
 FarPointer own_handler(OwnHandler handler) {

@@ -82,29 +82,12 @@ inline bool call(IndexRegisters& r) {
     return carry;
 }
 
-// The same with DS and ES set to `ds` and `es` for the service (DS:DX a
-// handler, ES a memory block); the stub puts the program's segment back.
-template <void (&stub)()>
-inline bool call(Registers& r, uint16_t ds, uint16_t es) {
-    bool carry;
-    asm volatile("movw %w[ds], %%ds\n\t"
-                 "movw %w[es], %%es\n\t"
-                 "calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                 : [stub] "i"(&stub), [ds] "r"(ds), [es] "r"(es)
-                 : "memory");
-    return carry;
-}
-
 // INT 21h through its stub: the call and the critical-error check.
 inline bool call_dos(Registers& r) {
     return call<vorni_int21>(r);
 }
 inline bool call_dos(IndexRegisters& r) {
     return call<vorni_int21_index>(r);
-}
-inline bool call_dos(Registers& r, uint16_t ds, uint16_t es) {
-    return call<vorni_int21>(r, ds, es);
 }
 
 // INT 21h with AX, DX, CX and BX (the order in which the compiler passes

@@ -59,14 +59,18 @@ inline uint8_t high_byte(uint16_t word) {
 }
 
 // The interrupt of `stub` with the registers of `r`, DS = ES = the program's
-// segment; writes them back into `r` and returns the carry flag.
+// segment; writes them back into `r` and returns the carry flag. The fields
+// go through locals: bound to the asm directly, they kept the block in the
+// frame and every field was stored back, read or not.
 template <void (&stub)()>
 inline bool call(Registers& r) {
     bool carry;
+    uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx;
     asm volatile("calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  : [stub] "i"(&stub)
                  : "memory");
+    r = Registers{ax, bx, cx, dx};
     return carry;
 }
 
@@ -74,11 +78,13 @@ inline bool call(Registers& r) {
 template <void (&stub)()>
 inline bool call(IndexRegisters& r) {
     bool carry;
+    uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
     asm volatile("calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si),
+                   "+D"(di)
                  : [stub] "i"(&stub)
                  : "memory");
+    r = IndexRegisters{{ax, bx, cx, dx}, si, di};
     return carry;
 }
 

@@ -17,8 +17,12 @@ namespace vorni::dos {
 
 DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx) {
     Registers r{ax, bx, cx, dx};
-    if (call_dos(r)) return {0, DosError(r.ax)};
-    return {r.ax};
+    const bool carry = call_dos(r);
+    // The result's two words at once (value low, error high): one shift on
+    // carry, smaller than building the two fields.
+    uint32_t words = r.ax;
+    if (carry) words <<= 16;
+    return __builtin_bit_cast(DosResult<uint16_t>, words);
 }
 
 DosResult<uint16_t> ax_of(uint16_t ax, uint16_t dx) {

@@ -113,8 +113,10 @@ void inspect_program_file(Text name, MainProgram& program) {
     act([&] { (void)dos_close(handle); });
 }
 
-// The control blocks the main program finds, from its command tail.
-void prepare_control_blocks(MainProgram& program) {
+// The control blocks the main program finds, from its command tail. Out of
+// line: the tail's copy then takes a frame of its own, not hand_off's, whose
+// record lies nearer its start (one-byte displacements).
+[[gnu::noinline]] void prepare_control_blocks(MainProgram& program) {
     CommandTail tail = own_command_tail();
     uint16_t length = tail.bytes[0] < sizeof tail.bytes - 1 ? tail.bytes[0] : sizeof tail.bytes - 1;
     parse_control_blocks(tail.bytes + 1, length, 0, program.blocks);

@@ -52,8 +52,9 @@ struct ControlBlocks {
 };
 
 // What the checks found out about the main program before the hand-off.
+// The name last: the other fields then lie near the start of a frame, in
+// reach of one-byte displacements.
 struct MainProgram {
-    char full_name[132];       // ASCIIZ, upper case, with its extension
     uint8_t name_bytes;        // full_name's bytes, its zero included
     bool is_exe;               // the first 28 bytes begin with "MZ"
     uint16_t header_words[14]; // those 28 bytes, when is_exe
@@ -62,7 +63,8 @@ struct MainProgram {
     // What DOS writes of the file when it loads it (an EXE's whole pages
     // after the header, at most the file's rest; a memory image's bytes).
     uint32_t load_paragraphs;
-    ControlBlocks blocks; // from the upgrade program's own command tail
+    ControlBlocks blocks;      // from the upgrade program's own command tail
+    char full_name[132];       // ASCIIZ, upper case, with its extension
 };
 
 // The loader waits at the top of the process's block while DOS loads the

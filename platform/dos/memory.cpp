@@ -12,7 +12,8 @@ namespace vorni {
 namespace dos {
 // ES alone is set for the call (DS is the program's segment already); CX
 // and DX are the service's to change.
-DosResult<uint16_t> memory_call(uint16_t ax, uint16_t bx, uint16_t block) {
+DosResult<uint16_t> memory_call(uint8_t service, uint16_t bx, uint16_t block) {
+    uint16_t ax = uint16_t(service << 8);
     bool carry;
     asm volatile("movw %w[block], %%es\n\t"
                  "calll vorni_int21"

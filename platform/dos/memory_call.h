@@ -10,10 +10,11 @@ namespace vorni::dos {
 // INT 21h AH=48h, 49h or 4Ah with BX and the block in ES: AX on success (an
 // allocated block's segment); on failure the error with BX, the largest
 // block DOS offers, as the value.
-DosResult<uint16_t> memory_call(uint16_t ax, uint16_t bx, uint16_t block);
+// The service is AH alone: a byte loads in two bytes of code, a word in six.
+DosResult<uint16_t> memory_call(uint8_t service, uint16_t bx, uint16_t block);
 
-inline constexpr uint16_t allocate = 0x4800;
-inline constexpr uint16_t free = 0x4900;
-inline constexpr uint16_t resize = 0x4A00;
+inline constexpr uint8_t allocate = 0x48;
+inline constexpr uint8_t free = 0x49;
+inline constexpr uint8_t resize = 0x4A;
 
 } // namespace vorni::dos

@@ -459,9 +459,13 @@ void prepare_process_header(const MainProgram& program, uint16_t memory_top) {
     copy_bytes(header.second_fcb, program.blocks.second.bytes, fcb_bytes);
 }
 
-// Enters the loader at its INT 21h with the load-overlay call's registers.
+// Enters the loader at its INT 21h with the load-overlay call's registers
+// (the constants loaded in the asm, in 16-bit moves).
 [[noreturn]] void enter_loader(uint16_t loader_segment, uint16_t stack_top) {
-    asm volatile("movw %w0, %%ds\n\t"
+    asm volatile("movw $0x4B03, %%ax\n\t"
+                 "movw %[data], %%bx\n\t"
+                 "movw %[name], %%dx\n\t"
+                 "movw %w0, %%ds\n\t"
                  "movw %w0, %%es\n\t"
                  "movw %w0, %%ss\n\t"
                  "movw %w1, %%sp\n\t"
@@ -469,8 +473,8 @@ void prepare_process_header(const MainProgram& program, uint16_t memory_top) {
                  "pushw $0\n\t"
                  "lretw"
                  :
-                 : "c"(loader_segment), "S"(stack_top), "a"(0x4B03),
-                   "b"(loader_code_bytes), "d"(uint16_t(loader_code_bytes + sizeof(LoaderData))));
+                 : "c"(loader_segment), "S"(stack_top), [data] "i"(loader_code_bytes),
+                   [name] "i"(loader_code_bytes + sizeof(LoaderData)));
     __builtin_unreachable();
 }
 } // namespace

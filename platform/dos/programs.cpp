@@ -49,7 +49,7 @@ CommandTail own_command_tail() {
 DosStatus dos_execute(const char* program, const CommandTail& tail, const FileControlBlock& first,
                       const FileControlBlock& second) {
     const bool aside = dos::vorni_set_environment_aside();
-    uint16_t ax = 0x4B00;
+    uint16_t ax;
     uint16_t dx = offset_of(program);
     uint16_t cx = offset_of(tail.bytes);
     uint16_t si = offset_of(first.bytes);
@@ -58,7 +58,8 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
     // The parameter block (ES:BX) is pushed onto the stack below the saved
     // stack pointer, in pushes rather than stores: the environment word 0
     // (the program's own), then the far pointers to the tail and the blocks.
-    asm volatile("pushl %%ebp\n\t"
+    asm volatile("movw $0x4B00, %%ax\n\t"
+                 "pushl %%ebp\n\t"
                  "pushw %%ds\n\t"
                  "pushw %%es\n\t"
                  "movl %%esp, %%cs:%[saved_esp]\n\t"
@@ -82,7 +83,7 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
                  "popw %%es\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
-                 : "=@ccc"(carry), "+a"(ax), "+d"(dx), "+c"(cx), "+S"(si), "+D"(di),
+                 : "=@ccc"(carry), "=&a"(ax), "+d"(dx), "+c"(cx), "+S"(si), "+D"(di),
                    [saved_esp] "=m"(exec_saved_esp)
                  :
                  : "ebx", "memory", "cc");

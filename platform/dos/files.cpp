@@ -24,7 +24,7 @@ DosResult<T> result_of(bool carry, const Registers& r, T value) {
     return {value};
 }
 
-DosStatus status_after(uint16_t ax, uint16_t dx, uint16_t cx = 0, uint16_t bx = 0) {
+DosStatus status_after(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx) {
     return {ax_of(ax, dx, cx, bx).error};
 }
 
@@ -78,7 +78,7 @@ DosResult<uint32_t> dos_seek(FileHandle handle, SeekOrigin origin, int32_t offse
 }
 
 DosStatus dos_delete(const char* name) {
-    return status_after(0x4100, offset_of(name));
+    return {ax_of(0x4100, offset_of(name)).error};
 }
 
 DosStatus dos_rename(const char* old_name, const char* new_name) {

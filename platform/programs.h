@@ -63,8 +63,8 @@ struct MainProgram {
     // What DOS writes of the file when it loads it (an EXE's whole pages
     // after the header, at most the file's rest; a memory image's bytes).
     uint32_t load_paragraphs;
-    ControlBlocks blocks;      // from the upgrade program's own command tail
-    char full_name[132];       // ASCIIZ, upper case, with its extension
+    ControlBlocks blocks; // from the upgrade program's own command tail
+    char full_name[132];  // ASCIIZ, upper case, with its extension
 };
 
 // The loader waits at the top of the process's block while DOS loads the

@@ -59,5 +59,5 @@ ASSERT(SIZEOF(.linker_tables) == 0, "VORNI040 needs no GOT, PLT or dynamic reloc
 ASSERT(vorni_clear_end < 0x10000, "VORNI040 does not fit into one 64 KB segment")
 /* The hand-off's loader: its code and messages, then its data, in the room
  * programs.h reserves for them (loader.cpp). */
-ASSERT(!DEFINED(vorni_loader_start) || vorni_loader_data - vorni_loader_start <= 204,
-       "the hand-off's loader outgrows loader_fixed_bytes")
+ASSERT(!DEFINED(vorni_loader_start) || vorni_loader_data - vorni_loader_start == 204,
+       "the hand-off's loader code is not the 204 bytes loader.cpp copies")

@@ -27,11 +27,6 @@ extern const char vorni_loader_message_start[];
 extern const char vorni_loader_no_memory_text[];
 }
 
-// The loader's code and messages, padded to this size (the assembler refuses
-// more): LoaderData follows at a fixed offset.
-#define VORNI_LOADER_CODE_BYTES 204
-#define VORNI_STRING(x) #x
-#define VORNI_STRING_OF(x) VORNI_STRING(x)
 // The data offsets below are LoaderData's (static_asserts further down).
 #define VORNI_LOADER_DATA "(vorni_loader_data - vorni_loader_start)"
 asm(".section .text.vorni_loader,\"ax\",@progbits\n"
@@ -83,7 +78,9 @@ asm(".section .text.vorni_loader,\"ax\",@progbits\n"
     "    .ascii \"5\\r\\n- not enough memory on exec\\r\\n$\"\n"
     "6:  .ascii \"6\\r\\n- bad format on exec\\r\\n$\"\n"
     "7:  .ascii \"7\\r\\n- bad environment on exec\\r\\n$\"\n"
-    "    .org " VORNI_STRING_OF(VORNI_LOADER_CODE_BYTES) "\n"
+    // The code and messages padded to loader_code_bytes (the assembler
+    // refuses more, link.ld checks the offset), then LoaderData's room.
+    "    .org 204\n"
     ".globl vorni_loader_data\n"
     "vorni_loader_data:\n"
     "    .skip 20\n"
@@ -310,8 +307,8 @@ asm(".text\n"
 
 namespace vorni {
 
-using dos::own_segment;
 using dos::offset_of;
+using dos::own_segment;
 
 namespace {
 // What the loader reads, at the offsets its code uses; the ASCIIZ program name
@@ -338,7 +335,7 @@ static_assert(offsetof(LoaderData, stack_top) == 16);
 static_assert(offsetof(LoaderData, store_zero_word) == 18);
 static_assert(sizeof(LoaderData) == 20);
 // The code and messages with LoaderData in loader_fixed_bytes.
-constexpr uint16_t loader_code_bytes = VORNI_LOADER_CODE_BYTES;
+constexpr uint16_t loader_code_bytes = 204;
 static_assert(loader_fixed_bytes - sizeof(LoaderData) == loader_code_bytes);
 
 constexpr uint16_t psp_paragraphs = 16;
@@ -389,7 +386,6 @@ static_assert(offsetof(EnvironmentPlan, in_place) == 6);
 extern "C" void vorni_plan_environment(EnvironmentPlan* plan, uint16_t name_size,
                                        uint8_t dos_major);
 
-
 // Grows the block as far as DOS allows; 0 when DOS refuses even that.
 uint16_t grow_fully(uint16_t block) {
     DosResult<uint16_t> all = dos::memory_call(dos::resize, largest_request, block);
@@ -402,7 +398,8 @@ uint16_t grow_fully(uint16_t block) {
 
 // Fills the new environment (the program's name, from DOS 3 on); a block of
 // its own is named by the process header.
-uint16_t new_environment(const MainProgram& program, DosVersion version, const EnvironmentPlan& plan) {
+uint16_t new_environment(const MainProgram& program, DosVersion version,
+                         const EnvironmentPlan& plan) {
     uint16_t environment = plan.old_segment;
     if (!plan.in_place) {
         environment = vorni_separate_environment(plan.old_segment, plan.paragraphs,
@@ -420,11 +417,9 @@ void set_handle_count() {
 }
 
 // Filled where it lies, behind the loader's code, and copied with it.
-LoaderData& loader_data = *reinterpret_cast<LoaderData*>(vorni_loader_data);
-
 void fill_loader_data(const MainProgram& program, uint16_t psp, uint16_t below_loader_paragraphs,
                       uint16_t loader_bytes) {
-    LoaderData& data = loader_data;
+    LoaderData& data = *reinterpret_cast<LoaderData*>(vorni_loader_data);
     const uint16_t load_segment = static_cast<uint16_t>(psp + psp_paragraphs);
     data.load_segment = load_segment;
     data.relocation = load_segment;
@@ -505,8 +500,7 @@ void replace_program(const MainProgram& program) {
     const uint16_t loader_segment = static_cast<uint16_t>(psp + block_paragraphs - room);
     fill_loader_data(program, psp, uint16_t(block_paragraphs - room), uint16_t(room * 16));
     dos::copy_to_far(loader_segment, 0, vorni_loader_start, loader_fixed_bytes);
-    dos::copy_to_far(loader_segment, loader_fixed_bytes,
-                     program.full_name, program.name_bytes);
+    dos::copy_to_far(loader_segment, loader_fixed_bytes, program.full_name, program.name_bytes);
     prepare_process_header(program, static_cast<uint16_t>(psp + block_paragraphs));
     enter_loader(loader_segment, uint16_t(room * 16));
 }

@@ -12,8 +12,8 @@ struct ProcessHeader {
     uint8_t reserved_04[0x2C - 0x04];
     uint16_t environment; // 2Ch
     uint8_t reserved_2e[0x5C - 0x2E];
-    uint8_t first_fcb[16];  // 5Ch
-    uint8_t second_fcb[20]; // 6Ch
+    uint8_t first_fcb[16];     // 5Ch
+    uint8_t second_fcb[20];    // 6Ch
     uint8_t command_tail[128]; // 80h, the default disk transfer area too
 };
 static_assert(sizeof(ProcessHeader) == 256);

@@ -83,8 +83,8 @@ DosStatus dos_execute(const char* program, const CommandTail& tail, const FileCo
                  "popw %%es\n\t"
                  "popw %%ds\n\t"
                  "popl %%ebp"
-                 : "=@ccc"(carry), "=&a"(ax), "+d"(dx), "+c"(cx), "+S"(si), "+D"(di),
-                   [saved_esp] "=m"(exec_saved_esp)
+                 : "=@ccc"(carry), "=&a"(ax), "+d"(dx), "+c"(cx), "+S"(si),
+                   "+D"(di), [saved_esp] "=m"(exec_saved_esp)
                  :
                  : "ebx", "memory", "cc");
     if (aside && !dos::vorni_put_environment_back()) return {DosError::not_enough_memory};

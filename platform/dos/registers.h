@@ -80,8 +80,7 @@ inline bool call(IndexRegisters& r) {
     bool carry;
     uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
     asm volatile("calll %P[stub]"
-                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si),
-                   "+D"(di)
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di)
                  : [stub] "i"(&stub)
                  : "memory");
     r = IndexRegisters{{ax, bx, cx, dx}, si, di};

@@ -35,13 +35,10 @@ volatile uint32_t vorni_keyboard_saved_esp;
 
 void vorni_keyboard_intercept_entry();
 void vorni_keyboard_interrupt_entry();
+}
 
-// Called from judge with the byte on the stack, which judge takes off again;
-// 1 when it goes on.
-[[gnu::used, gnu::cdecl, gnu::regparm(0)]] uint32_t vorni_keyboard_byte(uint32_t scan_byte) {
-    return vorni::on_keyboard_byte(static_cast<uint8_t>(scan_byte)) ? 1 : 0;
-}
-}
+// judge calls _ZN5vorni16on_keyboard_byteEh, vorni::on_keyboard_byte(unsigned
+// char), as the compiled code does: the byte in EAX, the verdict back in AL.
 
 asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     ".balign 4\n"
@@ -71,9 +68,7 @@ asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     "    movw %dx, %es\n"
     "    cld\n"
     "    movzbl %al, %eax\n"
-    "    pushl %eax\n"
-    "    calll vorni_keyboard_byte\n"
-    "    addl $4, %esp\n"
+    "    calll _ZN5vorni16on_keyboard_byteEh\n"
     "    movb %al, vorni_keyboard_goes_on\n"
     "    popw %gs\n"
     "    popw %fs\n"

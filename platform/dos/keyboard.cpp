@@ -44,9 +44,10 @@ asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     ".balign 4\n"
     ".globl vorni_keyboard_stack, vorni_keyboard_stack_top\n" // KEYCOST.EXE measures it
     "vorni_keyboard_stack:\n"
-    // The deepest use, 116 bytes, and the 64-byte margin that
-    // tests/dos/run_stack_use.py holds it to, rounded up.
-    "    .skip 192\n"
+    // The deepest use, 76 bytes (KEYCOST.EXE on DOSBox and FreeDOS), and
+    // the 64-byte margin that tests/dos/run_stack_use.py holds it to,
+    // rounded up.
+    "    .skip 144\n"
     "vorni_keyboard_stack_top:\n"
     ".text\n"
     ".code16\n"

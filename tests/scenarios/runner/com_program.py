@@ -14,7 +14,9 @@ def assemble_com(source: Path, scratch: Path, symbols: dict | None = None) -> by
     obj, com = scratch / (source.stem + ".o"), scratch / (source.stem + ".com")
     defines = [f"--defsym={name}={value}" for name, value in (symbols or {}).items()]
     subprocess.run(
-        ["as", "--32", "-I", str(source.parent), *defines, "-o", str(obj), str(source)], check=True, capture_output=True
+        ["as", "--32", "-I", str(source.parent), *defines, "-o", str(obj), str(source)],
+        check=True,
+        capture_output=True,
     )
     subprocess.run(
         [

@@ -12,7 +12,6 @@ namespace vorni {
 
 using dos::call_dos;
 using dos::offset_of;
-using dos::own_segment;
 
 asm(".globl vorni_process_header\n"
     ".set vorni_process_header, 0\n");

@@ -12,9 +12,11 @@ constexpr uint16_t data_paragraphs_at_most = 0x1000; // 64 KB
 VORNI_PROGRAM_STATE uint16_t block_paragraphs;
 VORNI_PROGRAM_STATE uint16_t given_back_paragraphs;
 
-// The program's block resized to `paragraphs`; one call for every resize.
-[[gnu::noinline]] DosResult<MemoryAnswer> resize_block(uint16_t paragraphs) {
-    return dos_resize(program_segment(), paragraphs);
+// The program's block resized to `paragraphs`; one call for every resize. A
+// refusal's value is the most DOS offers: the answer fits a register.
+[[gnu::noinline]] DosResult<uint16_t> resize_block(uint16_t paragraphs) {
+    const DosResult<MemoryAnswer> resized = dos_resize(program_segment(), paragraphs);
+    return {resized.value.largest, resized.error};
 }
 
 [[noreturn]] void memory_change_refused(DosError error) {
@@ -24,15 +26,15 @@ VORNI_PROGRAM_STATE uint16_t given_back_paragraphs;
 } // namespace
 
 void take_data_memory() {
-    DosResult<MemoryAnswer> shrunk = resize_block(data_paragraphs_at_most);
+    DosResult<uint16_t> shrunk = resize_block(data_paragraphs_at_most);
     if (shrunk.ok()) {
         block_paragraphs = data_paragraphs_at_most;
         return;
     }
     // A block smaller than 64 KB keeps all DOS lets it have.
     if (shrunk.error == DosError::not_enough_memory &&
-        resize_block(shrunk.value.largest).ok()) {
-        block_paragraphs = shrunk.value.largest;
+        resize_block(shrunk.value).ok()) {
+        block_paragraphs = shrunk.value;
         return;
     }
     end_start_up(Message::dos_memory_arena_error);
@@ -42,12 +44,12 @@ void grow_program_block() {
     if (block_paragraphs < paragraphs_holding_data(0)) end_start_up(Message::out_of_memory);
     // Asking for everything must be refused with the most DOS can give; that
     // amount must then be granted.
-    DosResult<MemoryAnswer> all = resize_block(0xFFFF);
+    DosResult<uint16_t> all = resize_block(0xFFFF);
     if (all.ok() || all.error != DosError::not_enough_memory ||
-        all.value.largest < block_paragraphs ||
-        !resize_block(all.value.largest).ok())
+        all.value < block_paragraphs ||
+        !resize_block(all.value).ok())
         end_start_up(Message::dos_memory_arena_error);
-    block_paragraphs = all.value.largest;
+    block_paragraphs = all.value;
 }
 
 void require_string_space_room() {
@@ -58,7 +60,7 @@ void require_string_space_room() {
 void give_back_free_memory() {
     uint16_t keep = paragraphs_holding_data(string_space_used());
     if (keep >= block_paragraphs) return;
-    DosResult<MemoryAnswer> shrunk = resize_block(keep);
+    DosResult<uint16_t> shrunk = resize_block(keep);
     if (!shrunk.ok()) memory_change_refused(shrunk.error);
     given_back_paragraphs = static_cast<uint16_t>(block_paragraphs - keep);
     block_paragraphs = keep;
@@ -67,20 +69,20 @@ void give_back_free_memory() {
 void take_back_memory() {
     uint16_t wanted = static_cast<uint16_t>(block_paragraphs + given_back_paragraphs);
     given_back_paragraphs = 0;
-    DosResult<MemoryAnswer> grown = resize_block(wanted);
+    DosResult<uint16_t> grown = resize_block(wanted);
     if (grown.ok()) {
         block_paragraphs = wanted;
         return;
     }
     if (grown.error != DosError::not_enough_memory) memory_change_refused(grown.error);
     // DOS offering no more than the data holds leaves the block as it is.
-    if (grown.value.largest <= block_paragraphs) return;
-    DosResult<MemoryAnswer> offered = resize_block(grown.value.largest);
+    if (grown.value <= block_paragraphs) return;
+    DosResult<uint16_t> offered = resize_block(grown.value);
     if (!offered.ok()) {
         if (offered.error != DosError::not_enough_memory) memory_change_refused(offered.error);
         failure_stop(Message::out_of_memory);
     }
-    block_paragraphs = grown.value.largest;
+    block_paragraphs = grown.value;
 }
 
 uint16_t program_block_paragraphs() {

@@ -37,24 +37,28 @@ StagedFile check_staged_file(Text name,
 // and "File not found - " and the staged name are printed in its place, as
 // the interpreter's own message would have said. A line over the limit ends
 // the run either way. The line's string space goes back after it.
-void run_staged_line(const StagedFile& staged, const char* command, const Text* target,
+// A delete's `gap` and `target` are empty.
+void run_staged_line(const StagedFile& staged, Text command, Text gap, Text target,
                      CodePlace where) {
     StringScope line_space;
-    const Text line = target ? join(text(command), staged.name, constant_text(" "), *target)
-                             : join(text(command), staged.name);
+    const Text line = join(command, staged.name, gap, target);
     if (staged.plain) return act([&] { run_command(line); }, where);
     act([&] { require_command_line_fits(line); }, where);
-    print_line(join(text(message_text(Message::file_not_found)), constant_text(" - "), staged.name), where);
+    TextBuilder report;
+    report.append(message_text(Message::file_not_found));
+    report.append(constant_text(" - "));
+    report.append(staged.name);
+    print_line(report.finish(), where);
 }
 
 void copy_staged_file(const StagedFile& staged, Text target,
                       CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
-    run_staged_line(staged, "copy ", &target, where);
+    run_staged_line(staged, constant_text("copy "), constant_text(" "), target, where);
 }
 
 void delete_staged_file(const StagedFile& staged,
                         CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
-    run_staged_line(staged, "del ", nullptr, where);
+    run_staged_line(staged, constant_text("del "), Text(), Text(), where);
 }
 
 // A directory string without its last character; -1 characters for an empty

@@ -10,6 +10,7 @@ struct VideoMode {
     uint8_t mode = 0;
     uint8_t columns = 0;
     uint8_t active_page = 0;
+    uint8_t unused = 0; // four bytes: the answer comes back in a register
 };
 
 struct CursorPlace {

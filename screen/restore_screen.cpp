@@ -24,10 +24,13 @@ bool uses_ega_palette(uint8_t mode) {
 
 void load_ega_palette() {
     uint8_t triples[64][3];
-    // Red from bits 2 and 5, green from 1 and 4, blue from 0 and 3.
+    // Red from bits 2 and 5, green from 1 and 4, blue from 0 and 3: the
+    // lower bit of each pair is worth 42, the upper 21.
     for (uint8_t i = 0; i < 64; ++i)
-        for (uint8_t c = 0; c < 3; ++c)
-            triples[i][c] = uint8_t(((i >> (2 - c)) & 1) * 42 + ((i >> (5 - c)) & 1) * 21);
+        for (uint8_t c = 0; c < 3; ++c) {
+            const uint8_t bits = uint8_t(i >> (2 - c));
+            triples[i][c] = uint8_t(((bits & 1) * 2 + ((bits >> 3) & 1)) * 21);
+        }
     bios_set_palette_registers(ega_palette_registers);
     bios_set_dac_block(0, 64, &triples[0][0]);
 }

@@ -48,10 +48,8 @@ bool last_part_has_extension(Text name) {
     return false;
 }
 
-bool ends_with(Text name, const char* ending) {
-    uint16_t n = 0;
-    while (ending[n]) ++n;
-    return name.size() >= n && bytes_equal(name.data() + name.size() - n, ending, n);
+bool ends_with(Text name, Text ending) {
+    return text_suffix(name, ending.size()) == ending;
 }
 
 // The full name with ".EXE" appended when its last part has no extension.
@@ -89,7 +87,8 @@ void inspect_program_file(Text name, MainProgram& program) {
 
     DosResult<uint16_t> device = act([&] { return dos_device_info(handle); });
     if (!device.ok() || (device.value & device_is_character)) refuse_program_mode(handle);
-    if (!ends_with(name, ".EXE") && !ends_with(name, ".COM") && !ends_with(name, "."))
+    if (!ends_with(name, constant_text(".EXE")) && !ends_with(name, constant_text(".COM")) &&
+        !ends_with(name, constant_text(".")))
         refuse_program_mode(handle);
 
     DosResult<uint16_t> got =

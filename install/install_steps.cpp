@@ -32,16 +32,22 @@ StagedFile check_staged_file(Text name,
     return {name, act([&] { return is_plain_file(name); }, where)};
 }
 
-// A line of a staged file, "copy STAGED TARGET" or "del STAGED", runs only
-// when the file is a plain file (staged_file.h). Otherwise it is left out
-// and "File not found - " and the staged name are printed in its place, as
-// the interpreter's own message would have said. A line over the limit ends
-// the run either way. The line's string space goes back after it.
-// A delete's `gap` and `target` are empty.
-void run_staged_line(const StagedFile& staged, Text command, Text gap, Text target,
-                     CodePlace where) {
+// A line of a staged file, "copy STAGED TARGET" when there is a target,
+// else "del STAGED", runs only when the file is a plain file
+// (staged_file.h). Otherwise it is left out and "File not found - " and the
+// staged name are printed in its place, as the interpreter's own message
+// would have said. A line over the limit ends the run either way. The
+// line's string space goes back after it.
+void run_staged_line(const StagedFile& staged, const Text* target, CodePlace where) {
     StringScope line_space;
-    const Text line = join(command, staged.name, gap, target);
+    TextBuilder built(Message::illegal_function_call);
+    built.append(target ? constant_text("copy ") : constant_text("del "));
+    built.append(staged.name);
+    if (target) {
+        built.append(uint8_t(' '));
+        built.append(*target);
+    }
+    const Text line = built.finish();
     if (staged.plain) return act([&] { run_command(line); }, where);
     act([&] { require_command_line_fits(line); }, where);
     TextBuilder report;
@@ -53,12 +59,12 @@ void run_staged_line(const StagedFile& staged, Text command, Text gap, Text targ
 
 void copy_staged_file(const StagedFile& staged, Text target,
                       CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
-    run_staged_line(staged, constant_text("copy "), constant_text(" "), target, where);
+    run_staged_line(staged, &target, where);
 }
 
 void delete_staged_file(const StagedFile& staged,
                         CodePlace where = CodePlace::at(__builtin_FILE(), __builtin_LINE())) {
-    run_staged_line(staged, constant_text("del "), Text(), Text(), where);
+    run_staged_line(staged, nullptr, where);
 }
 
 // A directory string without its last character; -1 characters for an empty

@@ -51,8 +51,9 @@ template <class... Parts> Text join_parts(Parts... parts) {
 }
 } // namespace
 
+// One join for two parts and three: appending the empty text adds nothing.
 Text join(Text a, Text b) {
-    return join_parts(a, b);
+    return join(a, b, Text());
 }
 Text join(Text a, Text b, Text c) {
     return join_parts(a, b, c);

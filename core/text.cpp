@@ -43,26 +43,17 @@ Text text_suffix(Text source, uint16_t count) {
     return Text(source.data() + source.size() - count, count);
 }
 
-namespace {
-template <class... Parts> Text join_parts(Parts... parts) {
+Text join(Text a, Text b, Text c) {
     TextBuilder out(Message::illegal_function_call);
-    (out.append(parts), ...);
+    out.append(a);
+    out.append(b);
+    out.append(c);
     return out.finish();
 }
-} // namespace
 
 // One join for two parts and three: appending the empty text adds nothing.
 Text join(Text a, Text b) {
     return join(a, b, Text());
-}
-Text join(Text a, Text b, Text c) {
-    return join_parts(a, b, c);
-}
-Text join(Text a, Text b, Text c, Text d) {
-    return join_parts(a, b, c, d);
-}
-Text join(Text a, Text b, Text c, Text d, Text e) {
-    return join_parts(a, b, c, d, e);
 }
 
 void TextBuilder::no_room(uint32_t extra) {

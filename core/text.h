@@ -74,8 +74,6 @@ Text text_suffix(Text source, uint16_t count);
 // run with "Illegal function call".
 Text join(Text a, Text b);
 Text join(Text a, Text b, Text c);
-Text join(Text a, Text b, Text c, Text d);
-Text join(Text a, Text b, Text c, Text d, Text e);
 
 // Builds one text byte by byte at the top of the arena. Only one builder may
 // be open at a time and nothing else may be made while it is: its text runs

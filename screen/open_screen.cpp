@@ -43,10 +43,9 @@ void open_screen() {
     const VideoStateInfo state = bios_video_state();
     if (!offers_mode_12h(state)) failure_stop(Message::illegal_function_call);
 
-    const bool already = already_in_graphics_mode();
     record.current =
         ScreenState{ScreenKind::graphics_16_colour, graphics_mode, grid_columns, grid_rows, 1, 1};
-    if (already) return;
+    if (already_in_graphics_mode()) return;
 
     prepare_display_for(graphics_mode, state.state_flags & state_flag_monochrome_attached);
     bios_set_video_mode(graphics_mode);

@@ -56,7 +56,7 @@ Text join(Text a, Text b) {
     return join(a, b, Text());
 }
 
-void TextBuilder::no_room(uint32_t extra) {
+void TextBuilder::no_room(uint16_t extra) {
     if (uint32_t(size()) + extra > max_text_bytes) failure_stop(detail::builder_over_limit);
     failure_stop(Message::out_of_string_space);
 }

@@ -108,14 +108,14 @@ class TextBuilder {
     // ends at the top of the arena, which is smaller than the longest text: a
     // text that would pass the limit would pass the arena's end too, so one
     // test finds both (no_room tells them apart).
-    [[gnu::always_inline]] static uint8_t* grow(uint32_t extra) {
+    [[gnu::always_inline]] static uint8_t* grow(uint16_t extra) {
         static_assert(string_space_bytes <= max_text_bytes);
         const uint16_t top = detail::string_space_top;
-        if (extra > uint32_t(string_space_bytes - top)) no_room(extra);
+        if (extra > uint16_t(string_space_bytes - top)) no_room(extra);
         detail::string_space_top = static_cast<uint16_t>(top + extra);
         return detail::string_space + top;
     }
-    [[noreturn]] static void no_room(uint32_t extra);
+    [[noreturn]] static void no_room(uint16_t extra);
 };
 
 class StringScope {

@@ -10,7 +10,7 @@ namespace vorni {
 Single Single::hundredths(uint32_t count) {
     if (count == 0) return Single(0);
     constexpr uint32_t lowest = 100u << 23;
-    int k = 0;
+    uint8_t k = 0;
     uint32_t scaled = count;
     while (scaled < lowest) {
         scaled <<= 1;

@@ -28,22 +28,17 @@ void open_printer() {
         !dos_set_device_info(printer.handle, info.value | device_raw_mode).ok())
         failure_stop(Message::device_unavailable);
 }
+} // namespace
 
-void write_to_printer(const char* bytes, uint16_t count) {
+void echo_to_printer(const uint8_t* bytes, uint16_t count) {
     if (!printer_echo_on()) return;
     if (!printer.open) open_printer();
     const DosResult<uint16_t> written = dos_write(printer.handle, bytes, count);
     if (!written.ok() || written.value != count) failure_stop(Message::device_unavailable);
 }
-} // namespace
-
-void echo_to_printer(uint8_t byte) {
-    const char bytes[1] = {static_cast<char>(byte)};
-    write_to_printer(bytes, 1);
-}
 
 void echo_line_end_to_printer() {
-    write_to_printer("\r\n", 2);
+    echo_to_printer(reinterpret_cast<const uint8_t*>("\r\n"), 2);
 }
 
 void close_printer() {

@@ -23,7 +23,8 @@ void write_text_line(Text text) {
     set_critical_errors_abandoned(abandoned_before);
 }
 
-void end_echoed_line() {
+// A call of its own: the line ends in three places.
+[[gnu::noinline]] void end_echoed_line() {
     end_line();
     echo_line_end_to_printer();
 }
@@ -37,7 +38,7 @@ void draw_line(Text text) {
     for (uint16_t i = 0; i < text.size(); ++i) {
         if (s.column > grid_columns) end_echoed_line();
         bios_write_character(text[i], text_colour, 0, 1);
-        echo_to_printer(text[i]);
+        echo_to_printer(text.data() + i, 1);
         ++s.column;
         place_cursor();
     }

@@ -25,9 +25,9 @@ constexpr uint8_t insert = 0x52;
 struct WatchState {
     bool enabled;
     bool in;
-    bool hook_chosen;
     bool network_present;
     KeyboardHook hook;
+    uint8_t vector;   // the hook's vector number; 0 until the hook is chosen
     FarPointer found; // the vector found when the watch was put in
     detail::KeyTracker keys;
 };
@@ -156,20 +156,19 @@ bool keyboard_watch_in() {
 
 void put_in_keyboard_watch() {
     if (watch.in) return;
-    if (!watch.hook_chosen) {
+    if (watch.vector == 0) {
         watch.hook = choose_hook();
-        watch.hook_chosen = true;
+        watch.vector = hook_vector(watch.hook);
     }
-    const uint8_t vector = hook_vector(watch.hook);
     watch.keys.clear();
-    watch.found = dos_get_vector(vector);
-    dos_set_vector(vector, own_keyboard_handler(watch.hook, watch.found));
+    watch.found = dos_get_vector(watch.vector);
+    dos_set_vector(watch.vector, own_keyboard_handler(watch.hook, watch.found));
     watch.in = true;
 }
 
 void take_out_keyboard_watch() {
     if (!watch.in) return;
-    dos_set_vector(hook_vector(watch.hook), watch.found);
+    dos_set_vector(watch.vector, watch.found);
     watch.in = false;
 }
 

@@ -30,14 +30,20 @@ void key_prompt() {
     write_console_line_end();
 }
 
+// What give_back is to do besides closing the files and the printer; one
+// argument rather than two flags, as the ends call it with constants.
+constexpr uint8_t with_prompt = 1;
+constexpr uint8_t with_screen = 2;
+
 // What every end gives back, in order, with the key prompt (when asked for)
 // after the files and the printer are closed and the screen (unless kept as
 // it is) after it.
-void give_back(bool prompt, bool screen) {
+void give_back(uint8_t parts) {
     release(Held::text_files);
     close_printer();
-    if (prompt && standard_input_is_console() && standard_output_is_console()) key_prompt();
-    if (screen) release(Held::screen);
+    if ((parts & with_prompt) && standard_input_is_console() && standard_output_is_console())
+        key_prompt();
+    if (parts & with_screen) release(Held::screen);
     end_keyboard_watch();
     restore_ctrl_break();
     restore_start_vectors();
@@ -49,12 +55,11 @@ void register_release(Held what, Release step) {
 }
 
 void release_all() {
-    give_back(false, true);
+    give_back(with_screen);
 }
 
 void close_down(StopEnding ending, uint8_t exit_code) {
-    const bool whole = ending == StopEnding::prompt;
-    give_back(whole, whole);
+    give_back(ending == StopEnding::prompt ? with_prompt | with_screen : 0);
     dos_end_process(exit_code);
 }
 

@@ -23,16 +23,16 @@ bool uses_ega_palette(uint8_t mode) {
 }
 
 void load_ega_palette() {
-    uint8_t triples[64][3];
-    // Red from bits 2 and 5, green from 1 and 4, blue from 0 and 3: the
-    // lower bit of each pair is worth 42, the upper 21.
-    for (uint8_t i = 0; i < 64; ++i)
-        for (uint8_t c = 0; c < 3; ++c) {
-            const uint8_t bits = uint8_t(i >> (2 - c));
-            triples[i][c] = uint8_t(((bits & 1) * 2 + ((bits >> 3) & 1)) * 21);
-        }
+    // Colour j / 3's red, green or blue as j % 3 says: red from bits 2 and
+    // 5, green from 1 and 4, blue from 0 and 3; the lower bit of each pair
+    // is worth 42, the upper 21.
+    uint8_t levels[64 * 3];
+    for (uint8_t j = 0; j < sizeof levels; ++j) {
+        const uint8_t bits = uint8_t((j / 3) >> (2 - j % 3));
+        levels[j] = uint8_t(((bits & 1) * 2 + ((bits >> 3) & 1)) * 21);
+    }
     bios_set_palette_registers(ega_palette_registers);
-    bios_set_dac_block(0, 64, &triples[0][0]);
+    bios_set_dac_block(0, 64, levels);
 }
 
 void switch_to(const StartupScreen& start) {

@@ -3,6 +3,8 @@
 // screen is left alone.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "screen/fade.h"
 #include "screen/screen.h"
 #include "tests/unit/screen_cells.h"
@@ -97,6 +99,11 @@ TEST(RestoreScreenInMode12h, KeepsTheScreenAndReloadsTheModesPalette) {
     EXPECT_TRUE(test::cell_inked(vga, 2, 2)) << "the start message was cleared";
     EXPECT_EQ(vga.dac(0), (sim::Rgb6{0, 0, 0}));
     EXPECT_EQ(vga.dac(vga.palette_register(6)), (sim::Rgb6{42, 21, 0}));
+    // Every one of the 64 EGA colours as the mode set itself loads them.
+    std::array<sim::Rgb6, 64> restored;
+    for (uint8_t k = 0; k < restored.size(); ++k) restored[k] = vga.dac(k);
+    vga.set_mode(0x12);
+    for (uint8_t k = 0; k < restored.size(); ++k) EXPECT_EQ(restored[k], vga.dac(k)) << int(k);
 }
 
 } // namespace

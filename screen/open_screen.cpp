@@ -47,7 +47,7 @@ void open_screen() {
         ScreenState{ScreenKind::graphics_16_colour, graphics_mode, grid_columns, grid_rows, 1, 1};
     if (already_in_graphics_mode()) return;
 
-    prepare_display_for(graphics_mode, state.state_flags & state_flag_monochrome_attached);
+    prepare_display_for(graphics_mode, state.state_flags);
     bios_set_video_mode(graphics_mode);
     bios_set_dac_register(dac_border, 0, 0, 0);
     bios_set_palette_registers(palette_registers);

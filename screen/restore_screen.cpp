@@ -37,7 +37,7 @@ void load_ega_palette() {
 
 void switch_to(const StartupScreen& start) {
     const VideoStateInfo state = bios_video_state();
-    prepare_display_for(start.mode, state.state_flags & state_flag_monochrome_attached);
+    prepare_display_for(start.mode, state.state_flags);
     if (start.kind == ScreenKind::text)
         bios_select_scan_lines(start.rows == rows_of_350_lines_8x8 ? scan_lines_350
                                                                    : scan_lines_400);

@@ -55,12 +55,12 @@ void end_line() {
     place_cursor();
 }
 
-void prepare_display_for(uint8_t mode, bool monochrome_attached) {
+void prepare_display_for(uint8_t mode, uint8_t state_flags) {
     const bool monochrome = mode == monochrome_mode;
     const uint8_t equipment = bios_equipment_byte();
     bios_set_equipment_byte(uint8_t((equipment & ~equipment_video_bits) |
                                     (monochrome ? equipment_monochrome : equipment_colour_80)));
-    if (!monochrome_attached) bios_set_gray_scale_summing(monochrome);
+    if (!(state_flags & state_flag_monochrome_attached)) bios_set_gray_scale_summing(monochrome);
 }
 
 } // namespace vorni::detail

@@ -62,7 +62,8 @@ void place_cursor();
 
 // Sets the initial-video bits of the equipment byte (colour, or monochrome
 // for mode 7) and switches gray-scale summing off for colour, on for mode 7,
-// unless the BIOS reports a monochrome display attached.
-void prepare_display_for(uint8_t mode, bool monochrome_attached);
+// unless the BIOS's state flags (VideoStateInfo) report a monochrome display
+// attached.
+void prepare_display_for(uint8_t mode, uint8_t state_flags);
 
 } // namespace vorni::detail

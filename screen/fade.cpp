@@ -17,12 +17,10 @@ enum class Ramp : uint8_t { up, down };
 constexpr Single pause = Single::from_bits(0x3C23D70A); // 0.01 as a single
 
 // Ends at the first reading strictly greater than mark + pause, or at the
-// first reading after the clock has fallen back past midnight, which the
-// comparison alone would wait out until the next day.
+// first reading after the clock has fallen back past midnight, which a
+// comparison with the sum alone would wait out until the next day.
 void wait_past(Single mark) {
-    for (;;) {
-        const Single now = time_of_day();
-        if (now.exceeds_sum(mark, pause) || now < mark) return;
+    while (!time_of_day().past(mark, pause)) {
     }
 }
 

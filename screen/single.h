@@ -28,11 +28,11 @@ class Single {
     // below 2^24.
     static Single hundredths(uint32_t count);
 
-    // Whether this is greater than the exact sum of `mark` and `pause`,
-    // formed in a wider precision and not rounded back.
-    bool exceeds_sum(Single mark, Single pause) const {
-        return units_ > mark.units_ + pause.units_;
-    }
+    // Whether this lies more than `pause` past `mark`: greater than their
+    // exact sum, formed in a wider precision and not rounded back. A value
+    // below `mark` (a clock fallen back past midnight) lies past it too: the
+    // unsigned difference then wraps above any pause.
+    bool past(Single mark, Single pause) const { return units_ - mark.units_ > pause.units_; }
     friend constexpr bool operator==(Single a, Single b) = default;
     friend constexpr auto operator<=>(Single a, Single b) = default;
     // The value in 2^-30.

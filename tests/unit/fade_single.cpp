@@ -42,7 +42,7 @@ TEST(FadeSingle, WaitComparisonMatchesTheHostForEveryHundredthAndTheNextSteps) {
         for (uint32_t later : {n, n + 1, n + 2, n + 5, n + 6}) {
             if (later >= hundredths_per_day) continue;
             const bool host = double(host_time(later)) > host_limit;
-            if (Single::hundredths(later).exceeds_sum(mark, pause) != host) {
+            if (Single::hundredths(later).past(mark, pause) != host) {
                 if (++mismatches < 5) ADD_FAILURE() << "mark " << n << " reading " << later;
             }
         }
@@ -52,8 +52,15 @@ TEST(FadeSingle, WaitComparisonMatchesTheHostForEveryHundredthAndTheNextSteps) {
 
 TEST(FadeSingle, AReadingEqualToMarkPlusPauseDoesNotExceedIt) {
     // 0.00 + 0.01 is exactly the single 0.01.
-    EXPECT_FALSE(Single::hundredths(1).exceeds_sum(Single::hundredths(0), pause));
-    EXPECT_TRUE(Single::hundredths(2).exceeds_sum(Single::hundredths(0), pause));
+    EXPECT_FALSE(Single::hundredths(1).past(Single::hundredths(0), pause));
+    EXPECT_TRUE(Single::hundredths(2).past(Single::hundredths(0), pause));
+}
+
+TEST(FadeSingle, AReadingBelowTheMarkIsPastIt) {
+    // The clock fell back past midnight: 00:00:00.00 and .01 after 23:59:59.99.
+    for (uint32_t reading : {0u, 1u})
+        EXPECT_TRUE(Single::hundredths(reading).past(Single::hundredths(hundredths_per_day - 1), pause))
+            << reading;
 }
 
 TEST(FadeSingle, ThePauseIsTheSingleNearestAHundredth) {

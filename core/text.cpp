@@ -14,9 +14,9 @@ VORNI_PROGRAM_STATE uint16_t detail::string_space_top;
 VORNI_PROGRAM_STATE uint16_t detail::builder_start;
 VORNI_PROGRAM_STATE Message detail::builder_over_limit;
 
+using detail::builder_start;
 using detail::string_space;
 using detail::string_space_top;
-using detail::builder_start;
 
 bool operator==(Text a, Text b) {
     return a.size() == b.size() && bytes_equal(a.data(), b.data(), a.size());
@@ -69,7 +69,6 @@ void TextBuilder::append(uint8_t byte) {
 void TextBuilder::append(Text part) {
     append(part.data(), part.size());
 }
-
 
 void TextBuilder::append(const char* bytes) {
     while (*bytes) append(static_cast<uint8_t>(*bytes++));

@@ -32,8 +32,7 @@ void take_data_memory() {
         return;
     }
     // A block smaller than 64 KB keeps all DOS lets it have.
-    if (shrunk.error == DosError::not_enough_memory &&
-        resize_block(shrunk.value).ok()) {
+    if (shrunk.error == DosError::not_enough_memory && resize_block(shrunk.value).ok()) {
         block_paragraphs = shrunk.value;
         return;
     }
@@ -45,8 +44,7 @@ void grow_program_block() {
     // Asking for everything must be refused with the most DOS can give; that
     // amount must then be granted.
     DosResult<uint16_t> all = resize_block(0xFFFF);
-    if (all.ok() || all.error != DosError::not_enough_memory ||
-        all.value < block_paragraphs ||
+    if (all.ok() || all.error != DosError::not_enough_memory || all.value < block_paragraphs ||
         !resize_block(all.value).ok())
         end_start_up(Message::dos_memory_arena_error);
     block_paragraphs = all.value;

@@ -59,7 +59,8 @@ TEST(FadeSingle, AReadingEqualToMarkPlusPauseDoesNotExceedIt) {
 TEST(FadeSingle, AReadingBelowTheMarkIsPastIt) {
     // The clock fell back past midnight: 00:00:00.00 and .01 after 23:59:59.99.
     for (uint32_t reading : {0u, 1u})
-        EXPECT_TRUE(Single::hundredths(reading).past(Single::hundredths(hundredths_per_day - 1), pause))
+        EXPECT_TRUE(
+            Single::hundredths(reading).past(Single::hundredths(hundredths_per_day - 1), pause))
             << reading;
 }
 

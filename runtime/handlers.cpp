@@ -33,6 +33,8 @@ void replace_ctrl_c_handler() {
 }
 
 void record_and_install_handlers() {
+    // A loop: the compiler's unrolled three calls came out larger.
+#pragma GCC unroll 0
     for (uint8_t i = 0; i < sizeof handled_vectors; ++i)
         found.handled[i] = dos_get_vector(handled_vectors[i]);
     found.handlers_replaced = true;

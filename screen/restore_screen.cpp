@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "core/bytes.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -52,8 +56,15 @@ void restore_screen() {
     if (!record.used) return;
     const StartupScreen& start = record.startup;
     const ScreenState& now = record.current;
-    const bool differs =
-        now.kind != start.kind || now.columns != start.columns || now.rows != start.rows;
+    // The kind, columns and rows: the first four bytes of each, in the same
+    // order, compared as one word without the mode (a smaller test than three).
+    static_assert(offsetof(StartupScreen, mode) == 1 && offsetof(ScreenState, mode) == 1);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    uint32_t start_layout;
+    uint32_t now_layout;
+    copy_bytes(&start_layout, &start, sizeof start_layout);
+    copy_bytes(&now_layout, &now, sizeof now_layout);
+    const bool differs = ((start_layout ^ now_layout) & ~uint32_t(0xFF00)) != 0;
     if (differs) {
         switch_to(start);
         record.current = ScreenState{start.kind, start.mode, start.columns, start.rows, 1, 1};

@@ -28,6 +28,8 @@ const StartLayout layouts[] = {
     {"mode_3_50_rows", 0x03, 2, true, 50, 0x20, false},
     {"mode_7", 0x07, 2, false, 25, 0x30, true},
     {"mode_1_40_columns", 0x01, 2, false, 25, 0x20, false},
+    // 16 colours and 80 columns as the program's screen, but 25 rows.
+    {"mode_10h_graphics_25_rows", 0x10, 2, false, 25, 0x20, false},
 };
 
 class RestoreScreen : public testing::TestWithParam<StartLayout> {};
@@ -56,8 +58,11 @@ TEST_P(RestoreScreen, BringsBackTheStartUpLayout) {
     EXPECT_EQ(vga.rows(), start.rows);
     EXPECT_EQ(vga.columns(), columns);
     EXPECT_EQ(vga.page(), 1);
-    EXPECT_EQ(vga.cursor(1).shape_start, 0x01);
-    EXPECT_EQ(vga.cursor(1).shape_end, 0x0E);
+    const bool text_mode = start.mode <= 0x03 || start.mode == 0x07;
+    if (text_mode) { // a graphics mode shows no cursor: its shape is the mode set's
+        EXPECT_EQ(vga.cursor(1).shape_start, 0x01);
+        EXPECT_EQ(vga.cursor(1).shape_end, 0x0E);
+    }
     EXPECT_EQ(vga.equipment_byte() & 0x30, start.equipment_video_bits);
     EXPECT_EQ(vga.gray_scale_summing(), start.gray_scale_summing);
     EXPECT_EQ(vga.character_at(0, 0), ' ') << "the mode set clears the screen";

@@ -56,8 +56,9 @@ void restore_screen() {
     if (!record.used) return;
     const StartupScreen& start = record.startup;
     const ScreenState& now = record.current;
-    // The kind, columns and rows: the first four bytes of each, in the same
-    // order, compared as one word without the mode (a smaller test than three).
+    // Whether the kind, columns or rows differ: the first four bytes of each,
+    // in the same order, compared as one little-endian word with the mode's
+    // byte masked out (a smaller test than three).
     static_assert(offsetof(StartupScreen, mode) == 1 && offsetof(ScreenState, mode) == 1);
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     uint32_t start_layout;

@@ -3,8 +3,8 @@
 namespace vorni {
 
 namespace {
-// Each message's text behind its number, one after the other; an empty
-// string (the literal's own zero) ends the list.
+// Each message's text behind its number, one after the other; the last,
+// behind number 0, is the text of every number without one of its own.
 // clang-format off
 constexpr char table[] =
     "\x05" "Illegal function call\0"
@@ -32,18 +32,17 @@ constexpr char table[] =
     "\x4B" "Path/File access error\0"
     "\x4C" "Path not found\0"
     "\xFA" "DOS memory-arena error\0"
-    "\xFB" "Far heap corrupt\0";
+    "\xFB" "Far heap corrupt\0"
+    "\x00" "Unprintable error";
 // clang-format on
 } // namespace
 
 const char* message_text(Message message) {
-    for (const char* p = table; *p != 0;) {
-        const bool found = uint8_t(*p++) == uint8_t(message);
-        if (found) return p;
-        while (*p++ != 0) {
+    const char* p = table;
+    while (*p != 0 && uint8_t(*p) != uint8_t(message))
+        while (*p++ != 0) { // the number, then the text up to its NUL
         }
-    }
-    return "Unprintable error";
+    return p + 1;
 }
 
 bool is_memory_chain_message(Message message) {

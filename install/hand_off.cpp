@@ -127,8 +127,9 @@ void inspect_program_file(Text name, MainProgram& program) {
 [[gnu::noinline]] void hand_off(Text path) {
     MainProgram program{};
     Text name = program_name(path);
+    // The record starts cleared and a full name holds at most 129 characters
+    // (full_file_name.h): the NUL behind the name is already there.
     copy_bytes(program.full_name, name.data(), name.size());
-    program.full_name[name.size()] = 0;
     program.name_bytes = uint8_t(name.size() + 1);
     inspect_program_file(name, program);
 

@@ -23,8 +23,7 @@ VORNI_PROGRAM_STATE uint8_t action_depth;
 using detail::action_depth;
 
 void enter_action_place(CodePlace where) {
-    if (action_depth < kept_places) places[action_depth + 1] = where;
-    ++action_depth;
+    if (++action_depth <= kept_places) places[action_depth] = where;
 }
 
 CodePlace current_action_place() {

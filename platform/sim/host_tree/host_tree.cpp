@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <numeric>
 #include <string_view>
 #include <system_error>
 
@@ -31,9 +31,12 @@ HostStat host_stat(const struct stat& st) {
         {st.st_dev, st.st_ino}, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim};
 }
 
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 std::string upper_case(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : text) c = upper(c);
     return text;
 }
 
@@ -77,16 +80,38 @@ std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
     return names;
 }
 
+// For each of a directory's names (sorted), the first of them that has the
+// same DOS name: its own index, or that of its case twin before it. Whether
+// a name is a DOS name depends on its upper case alone, so twins are both
+// DOS names or neither.
+std::vector<size_t> first_twins(const std::vector<std::string>& names) {
+    const auto before = [&](size_t a, size_t b) {
+        return std::lexicographical_compare(names[a].begin(), names[a].end(), names[b].begin(),
+                                            names[b].end(),
+                                            [](char x, char y) { return upper(x) < upper(y); });
+    };
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return before(a, b) || (!before(b, a) && a < b); });
+    std::vector<size_t> first(names.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        first[order[k]] = k > 0 && !before(order[k - 1], order[k]) ? first[order[k - 1]] : order[k];
+    return first;
+}
+
 } // namespace
 
 // Walks a tree twice, depth first: once to see every entry, refusing what a
 // drive cannot hold before any file is read, then to read the files. Each
 // entry is opened relative to its directory's descriptor with O_NOFOLLOW
 // once fstatat has shown it to be a plain file or directory, and checked
-// on the descriptor to be what the first walk saw.
+// on the descriptor to be what the first walk saw. The host path of the
+// entry at hand is kept in one buffer, for the refusals.
 class TreeLoader {
   public:
-    TreeLoader(HostTree& tree, HostCalls& calls) : tree_(tree), calls_(calls) {}
+    TreeLoader(HostTree& tree, HostCalls& calls)
+        : tree_(tree), calls_(calls), path_(tree.dir_.native()) {}
 
     void load_root() {
         HostFd fd(
@@ -94,114 +119,138 @@ class TreeLoader {
             calls_);
         struct stat st {};
         if (!fd.is_open() || calls_.fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
-            refuse(tree_.dir_, std::strerror(errno));
+            refuse(std::strerror(errno));
         tree_.root_.stat = host_stat(st);
-        tree_.directories_[tree_.root_.stat.identity] = tree_.dir_;
-        scan_directory(fd.get(), tree_.root_, tree_.dir_, 0);
-        read_directory(fd.get(), tree_.root_, tree_.dir_);
+        tree_.directories_.insert(tree_.root_.stat.identity);
+        scan_directory(fd.get(), tree_.root_, 0);
+        std::sort(tree_.files_.begin(), tree_.files_.end());
+        read_directory(fd.get(), tree_.root_);
     }
 
   private:
-    [[noreturn]] static void refuse(const fs::path& path, const std::string& why) {
-        throw HostTreeRefusal(path.string() + ": " + why);
+    // The entry `name` of the directory at hand while it is looked at.
+    class Named {
+      public:
+        Named(std::string& path, const std::string& name) : path_(path), length_(path.size()) {
+            // As std::filesystem::path's operator/ joins a plain name.
+            if (!path.empty() && path.back() != '/') path += '/';
+            path += name;
+        }
+        ~Named() { path_.resize(length_); }
+
+      private:
+        std::string& path_;
+        size_t length_;
+    };
+
+    [[noreturn]] void refuse(const std::string& why) const {
+        throw HostTreeRefusal(path_ + ": " + why);
     }
 
-    void scan_directory(int dir_fd, HostEntry& directory, const fs::path& path, unsigned depth) {
+    void scan_directory(int dir_fd, HostEntry& directory, unsigned depth) {
         std::vector<std::string> names;
         try {
             names = names_in(calls_, dir_fd, HostTree::max_entries - entries_ + 1);
         } catch (const std::system_error& error) {
-            refuse(path, std::string("cannot list it: ") + std::strerror(error.code().value()));
+            refuse(std::string("cannot list it: ") + std::strerror(error.code().value()));
         }
-        std::map<std::string, std::string> host_names; // by DOS name
-        for (const std::string& name : names) {
-            const fs::path item = path / name;
-            HostEntry entry;
-            entry.host_name = name;
+        const std::vector<size_t> twins = first_twins(names);
+        // Every entry goes in before what it holds is scanned, at a place
+        // that stays: the tree so far can be searched for a path.
+        directory.entries.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[i];
+            const Named item(path_, name);
             std::optional<std::string> dos_name = dos_name_of(name);
-            if (!dos_name) refuse(item, "not an 8.3 DOS name");
-            entry.dos_name = *dos_name;
-            if (const auto [twin, added] = host_names.emplace(entry.dos_name, name); !added)
-                refuse(item, "the same DOS name as " + (path / twin->second).string() + ", " +
-                                 entry.dos_name);
+            if (!dos_name) refuse("not an 8.3 DOS name");
+            if (twins[i] != i) {
+                std::string twin = path_.substr(0, path_.size() - name.size());
+                twin += names[twins[i]];
+                refuse("the same DOS name as " + twin + ", " + *dos_name);
+            }
             if (++entries_ > HostTree::max_entries)
-                refuse(item, "more than " + std::to_string(HostTree::max_entries) +
-                                 " entries on one drive");
+                refuse("more than " + std::to_string(HostTree::max_entries) +
+                       " entries on one drive");
             struct stat st {};
             if (calls_.fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                refuse(item, std::strerror(errno));
+                refuse(std::strerror(errno));
+            HostEntry& entry = directory.entries.emplace_back();
+            entry.host_name = name;
+            entry.dos_name = std::move(*dos_name);
             entry.stat = host_stat(st);
             if (S_ISDIR(st.st_mode)) {
                 if (depth + 1 > HostTree::max_depth)
-                    refuse(item, "more than " + std::to_string(HostTree::max_depth) +
-                                     " directories deep");
-                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY, item);
-                if (!tree_.directories_.emplace(entry.stat.identity, item).second)
-                    refuse(item, "the same directory as " +
-                                     tree_.directories_.at(entry.stat.identity).string());
-                scan_directory(fd.get(), entry, item, depth + 1);
+                    refuse("more than " + std::to_string(HostTree::max_depth) +
+                           " directories deep");
+                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY);
+                if (!tree_.directories_.insert(entry.stat.identity).second) {
+                    directory.entries.pop_back();
+                    refuse("the same directory as " +
+                           tree_.path_of(HostIdentity{st.st_dev, st.st_ino}, true).string());
+                }
+                scan_directory(fd.get(), entry, depth + 1);
             } else if (S_ISREG(st.st_mode)) {
                 if (uint64_t(st.st_size) > HostTree::max_drive_bytes - bytes_)
-                    refuse(item, "the drive's files pass 2 GB, more than a DOS disk holds");
+                    refuse("the drive's files pass 2 GB, more than a DOS disk holds");
                 bytes_ += uint64_t(st.st_size);
-                tree_.files_.emplace(entry.stat.identity, item);
+                tree_.files_.push_back(entry.stat.identity);
             } else {
-                refuse(item, std::string(kind_refused(st.st_mode)) +
-                                 "; a drive takes plain files and directories only");
+                refuse(std::string(kind_refused(st.st_mode)) +
+                       "; a drive takes plain files and directories only");
             }
-            directory.entries.push_back(std::move(entry));
         }
         std::sort(directory.entries.begin(), directory.entries.end(),
                   [](const HostEntry& a, const HostEntry& b) { return a.dos_name < b.dos_name; });
     }
 
-    void read_directory(int dir_fd, HostEntry& directory, const fs::path& path) {
+    void read_directory(int dir_fd, HostEntry& directory) {
         for (HostEntry& entry : directory.entries) {
-            const fs::path item = path / entry.host_name;
+            const Named item(path_, entry.host_name);
             if (entry.is_directory()) {
-                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY, item);
-                read_directory(fd.get(), entry, item);
+                HostFd fd = open_checked(dir_fd, entry, O_DIRECTORY);
+                read_directory(fd.get(), entry);
             } else {
-                HostFd fd = open_checked(dir_fd, entry, O_NONBLOCK | O_NOCTTY, item);
-                entry.bytes = read_exactly(fd.get(), size_t(entry.stat.size), item);
+                HostFd fd = open_checked(dir_fd, entry, O_NONBLOCK | O_NOCTTY);
+                entry.bytes = read_exactly(fd.get(), size_t(entry.stat.size));
             }
         }
     }
 
     // Opens the entry the first walk saw, never through a link, and makes
     // sure it is still that object (a file: unchanged too).
-    HostFd open_checked(int dir_fd, const HostEntry& entry, int flags, const fs::path& item) {
+    HostFd open_checked(int dir_fd, const HostEntry& entry, int flags) {
         HostFd fd(calls_.openat(dir_fd, entry.host_name.c_str(),
                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0),
                   calls_);
         struct stat now {};
         if (!fd.is_open() || calls_.fstatat(fd.get(), "", &now, AT_EMPTY_PATH) != 0)
-            refuse(item, std::strerror(errno));
+            refuse(std::strerror(errno));
         const HostStat seen = host_stat(now);
         if (entry.is_directory() ? seen.identity != entry.stat.identity : !(seen == entry.stat))
-            refuse(item, "changed while it was read");
+            refuse("changed while it was read");
         return fd;
     }
 
     // The file's `size` bytes, and no more: a file that grows or shrinks
     // while it is read is refused.
-    std::string read_exactly(int fd, size_t size, const fs::path& item) {
+    std::string read_exactly(int fd, size_t size) {
         std::string bytes(size, '\0');
         size_t done = 0;
         while (done < size) {
             const ssize_t got = calls_.read(fd, bytes.data() + done, size - done);
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) refuse(item, std::strerror(errno));
-            if (got == 0) refuse(item, "changed while it was read");
+            if (got < 0) refuse(std::strerror(errno));
+            if (got == 0) refuse("changed while it was read");
             done += size_t(got);
         }
         char more = 0;
-        if (calls_.read(fd, &more, 1) != 0) refuse(item, "changed while it was read");
+        if (calls_.read(fd, &more, 1) != 0) refuse("changed while it was read");
         return bytes;
     }
 
     HostTree& tree_;
     HostCalls& calls_;
+    std::string path_; // the entry at hand
     uint64_t bytes_ = 0;
     size_t entries_ = 0;
 };
@@ -213,16 +262,37 @@ HostTree HostTree::load(const fs::path& dir, HostCalls& calls) {
     return tree;
 }
 
+namespace {
+
+// Appends to `path` the host path below `dir` of the first entry that is
+// `identity` and of the kind asked for; false when there is none.
+bool find_path(const HostEntry& dir, HostIdentity identity, bool directory, fs::path& path) {
+    for (const HostEntry& entry : dir.entries) {
+        path /= entry.host_name;
+        if (entry.stat.identity == identity && entry.is_directory() == directory) return true;
+        if (entry.is_directory() && find_path(entry, identity, directory, path)) return true;
+        path = path.parent_path();
+    }
+    return false;
+}
+
+} // namespace
+
+fs::path HostTree::path_of(HostIdentity identity, bool directory) const {
+    fs::path path = dir_;
+    if (!(directory && root_.stat.identity == identity))
+        find_path(root_, identity, directory, path);
+    return path;
+}
+
 std::optional<fs::path> HostTree::directory_at(HostIdentity identity) const {
-    const auto found = directories_.find(identity);
-    if (found == directories_.end()) return std::nullopt;
-    return found->second;
+    if (!directories_.contains(identity)) return std::nullopt;
+    return path_of(identity, true);
 }
 
 std::optional<fs::path> HostTree::file_at(HostIdentity identity) const {
-    const auto found = files_.find(identity);
-    if (found == files_.end()) return std::nullopt;
-    return found->second;
+    if (!std::binary_search(files_.begin(), files_.end(), identity)) return std::nullopt;
+    return path_of(identity, false);
 }
 
 namespace {

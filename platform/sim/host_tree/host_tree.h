@@ -16,8 +16,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,10 +88,16 @@ class HostTree {
     void install(FileSystem& fs, char letter) const;
 
   private:
+    // The host path of the first entry, depth first by DOS name, that is
+    // the object `identity` names (a directory or a file).
+    std::filesystem::path path_of(HostIdentity identity, bool directory) const;
+
     std::filesystem::path dir_;
     HostEntry root_;
-    std::map<HostIdentity, std::filesystem::path> directories_;
-    std::map<HostIdentity, std::filesystem::path> files_;
+    // The objects the tree holds: its directories, and its files sorted.
+    // Their paths are looked for only when asked: most loads ask none.
+    std::set<HostIdentity> directories_;
+    std::vector<HostIdentity> files_;
     friend class TreeLoader;
 };
 

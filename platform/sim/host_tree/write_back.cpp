@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -33,10 +34,13 @@ struct OpenDirectory {
     bool touched = false;
 };
 
+// The names below are held by the trees, the drives and the write-back's
+// own list of the names it made up, all of which outlive the steps.
+
 // An entry written under a name of its own, not yet in place.
 struct Staged {
     OpenDirectory* dir = nullptr;
-    std::string name;
+    const std::string* name = nullptr;
     const DosEntry* entry = nullptr; // what was written there
 };
 
@@ -44,14 +48,15 @@ struct Staged {
 // write-back works in that is renamed aside goes by its new path.
 struct Renamed {
     OpenDirectory* dir = nullptr;
-    std::string from, to;
+    const std::string* from = nullptr;
+    const std::string* to = nullptr;
     OpenDirectory* moved = nullptr;
 };
 
 // An entry renamed aside, deleted once everything is in place.
 struct Aside {
     OpenDirectory* dir = nullptr;
-    std::string name;
+    const std::string* name = nullptr;
     bool directory = false;
 };
 
@@ -60,10 +65,13 @@ enum class Step : uint8_t { remove, replace, create };
 struct Planned {
     Step step = Step::create;
     OpenDirectory* dir = nullptr;
-    std::string name;   // the entry's host name
-    std::string staged; // replace, create: the staged entry's name
-    const HostEntry* before = nullptr;
-    fs::path host_path;
+    const TreeChange* change = nullptr;
+    const std::string* staged = nullptr; // replace, create: the staged entry's name
+
+    // The entry's host name.
+    const std::string& name() const {
+        return step == Step::create ? change->after->name : change->before->host_name;
+    }
 };
 
 class WriteBack {
@@ -74,6 +82,12 @@ class WriteBack {
         WriteBackResult result;
         try {
             std::vector<Planned> plan;
+            size_t changes = 0;
+            for (const DriveChanges& drive : drives) changes += drive.changes.size();
+            plan.reserve(changes);
+            staged_.reserve(changes);
+            renamed_.reserve(2 * changes);
+            aside_.reserve(changes);
             for (const DriveChanges& drive : drives) plan_drive(drive, plan);
             for (Step step : {Step::remove, Step::replace, Step::create})
                 for (const Planned& planned : plan)
@@ -94,20 +108,15 @@ class WriteBack {
         for (const TreeChange& change : drive.changes) {
             if (change.host_dirs.empty()) continue; // written with the directory created
             OpenDirectory& dir = open_directory(root, change.host_dirs);
-            Planned planned{Step::create, &dir, "", "", change.before, change.host_path};
+            Planned planned{Step::create, &dir, &change, nullptr};
             switch (change.kind) {
-            case ChangeKind::remove:
-                planned.step = Step::remove;
-                planned.name = change.before->host_name;
-                break;
+            case ChangeKind::remove: planned.step = Step::remove; break;
             case ChangeKind::change:
                 planned.step = Step::replace;
-                planned.name = change.before->host_name;
-                planned.staged = stage(dir, *change.after, change.before, change.host_path);
+                planned.staged = &stage(dir, *change.after, change.before, change.host_path);
                 break;
             case ChangeKind::create:
-                planned.name = change.after->name;
-                planned.staged = stage(dir, *change.after, nullptr, change.host_path);
+                planned.staged = &stage(dir, *change.after, nullptr, change.host_path);
                 break;
             }
             plan.push_back(planned);
@@ -156,18 +165,19 @@ class WriteBack {
         dir.times[1] = st.st_mtim;
     }
 
-    std::string temp_name() {
+    const std::string& temp_name() {
         // The tree was loaded with 8.3 names only, so no entry of it has a
         // name of this form, and the count keeps them apart.
-        return ".vorni-sim-" + std::to_string(::getpid()) + "-" + std::to_string(++temps_);
+        return temps_.emplace_back(".vorni-sim-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(temps_.size() + 1));
     }
 
     // Writes `entry` into `dir` under a name of its own, which it gives.
-    std::string stage(OpenDirectory& dir, const DosEntry& entry, const HostEntry* before,
-                      const fs::path& host_path) {
-        const std::string name = temp_name();
+    const std::string& stage(OpenDirectory& dir, const DosEntry& entry, const HostEntry* before,
+                             const fs::path& host_path) {
+        const std::string& name = temp_name();
         dir.touched = true;
-        staged_.push_back({&dir, name, &entry});
+        staged_.push_back({&dir, &name, &entry});
         if (entry.is_directory())
             make_directory(dir.fd.get(), name, entry, host_path);
         else
@@ -229,7 +239,7 @@ class WriteBack {
                 const fs::path& host_path, OpenDirectory* moved = nullptr) {
         if (calls_.renameat(dir.fd.get(), from.c_str(), dir.fd.get(), to.c_str()) != 0)
             throw Failed{failure_text(host_path, "cannot rename it", errno)};
-        renamed_.push_back({&dir, from, to, moved});
+        renamed_.push_back({&dir, &from, &to, moved});
         if (moved) moved->path = dir.path / to;
     }
 
@@ -237,12 +247,13 @@ class WriteBack {
     // times and size change as the write-back stages in it).
     void check_unchanged(const Planned& planned) {
         struct stat st {};
-        if (calls_.fstatat(planned.dir->fd.get(), planned.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
-            0)
-            throw Failed{failure_text(planned.host_path, "cannot read it", errno)};
-        const HostStat& loaded = planned.before->stat;
+        const TreeChange& change = *planned.change;
+        if (calls_.fstatat(planned.dir->fd.get(), planned.name().c_str(), &st,
+                           AT_SYMLINK_NOFOLLOW) != 0)
+            throw Failed{failure_text(change.host_path, "cannot read it", errno)};
+        const HostStat& loaded = change.before->stat;
         const bool same =
-            planned.before->is_directory()
+            change.before->is_directory()
                 ? HostIdentity{st.st_dev, st.st_ino} == loaded.identity && st.st_mode == loaded.mode
                 : HostStat{{st.st_dev, st.st_ino},
                            st.st_mode,
@@ -250,43 +261,43 @@ class WriteBack {
                            st.st_gid,
                            st.st_size,
                            st.st_mtim} == loaded;
-        if (!same)
-            throw Failed{planned.host_path.string() + ": changed on the host during the run"};
+        if (!same) throw Failed{change.host_path.string() + ": changed on the host during the run"};
     }
 
     void commit(const Planned& planned) {
         OpenDirectory& dir = *planned.dir;
+        const TreeChange& change = *planned.change;
+        const std::string& name = planned.name();
         dir.touched = true;
         if (planned.step == Step::create) {
             struct stat st {};
-            if (calls_.fstatat(dir.fd.get(), planned.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                throw Failed{planned.host_path.string() + ": made on the host during the run"};
+            if (calls_.fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                throw Failed{change.host_path.string() + ": made on the host during the run"};
             if (errno != ENOENT)
-                throw Failed{failure_text(planned.host_path, "cannot read it", errno)};
-            rename(dir, planned.staged, planned.name, planned.host_path);
+                throw Failed{failure_text(change.host_path, "cannot read it", errno)};
+            rename(dir, *planned.staged, name, change.host_path);
             return;
         }
         check_unchanged(planned);
-        const std::string aside = temp_name();
-        const auto opened = by_entry_.find(planned.before);
-        rename(dir, planned.name, aside, planned.host_path,
+        const std::string& aside = temp_name();
+        const auto opened = by_entry_.find(change.before);
+        rename(dir, name, aside, change.host_path,
                opened == by_entry_.end() ? nullptr : opened->second.get());
-        aside_.push_back({&dir, aside, planned.before->is_directory()});
-        if (planned.step == Step::replace)
-            rename(dir, planned.staged, planned.name, planned.host_path);
+        aside_.push_back({&dir, &aside, change.before->is_directory()});
+        if (planned.step == Step::replace) rename(dir, *planned.staged, name, change.host_path);
     }
 
     void roll_back(WriteBackResult& result) {
         for (auto step = renamed_.rbegin(); step != renamed_.rend(); ++step) {
-            if (calls_.renameat(step->dir->fd.get(), step->to.c_str(), step->dir->fd.get(),
-                                step->from.c_str()) != 0)
-                result.left_behind.push_back(step->dir->path / step->to);
+            if (calls_.renameat(step->dir->fd.get(), step->to->c_str(), step->dir->fd.get(),
+                                step->from->c_str()) != 0)
+                result.left_behind.push_back(step->dir->path / *step->to);
             else if (step->moved)
-                step->moved->path = step->dir->path / step->from;
+                step->moved->path = step->dir->path / *step->from;
         }
         for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
-            if (!remove_staged(staged->dir->fd.get(), staged->name, *staged->entry))
-                result.left_behind.push_back(staged->dir->path / staged->name);
+            if (!remove_staged(staged->dir->fd.get(), *staged->name, *staged->entry))
+                result.left_behind.push_back(staged->dir->path / *staged->name);
         for (const std::unique_ptr<OpenDirectory>& dir : opened_) put_back_times(*dir, result);
         for (const auto& [entry, dir] : by_entry_) put_back_times(*dir, result);
     }
@@ -313,9 +324,9 @@ class WriteBack {
     // Deletes what was set aside, what it held first.
     void clean_up(WriteBackResult& result) {
         for (auto aside = aside_.rbegin(); aside != aside_.rend(); ++aside)
-            if (calls_.unlinkat(aside->dir->fd.get(), aside->name.c_str(),
+            if (calls_.unlinkat(aside->dir->fd.get(), aside->name->c_str(),
                                 aside->directory ? AT_REMOVEDIR : 0) != 0)
-                result.left_behind.push_back(aside->dir->path / aside->name);
+                result.left_behind.push_back(aside->dir->path / *aside->name);
     }
 
     HostCalls& calls_;
@@ -324,7 +335,7 @@ class WriteBack {
     std::vector<Staged> staged_;
     std::vector<Renamed> renamed_;
     std::vector<Aside> aside_;
-    unsigned temps_ = 0;
+    std::deque<std::string> temps_; // the names made up, in order
 };
 
 } // namespace

@@ -82,8 +82,8 @@ std::string change_diffs(std::span<const sim::DriveChanges> drives) {
         const std::string& before = bytes_before(change);
         const std::string& after = bytes_after(change);
         if (before == after) continue;
-        const std::string old_name = change.before ? change.host_path.string() : "/dev/null";
-        const std::string new_name = change.after ? change.host_path.string() : "/dev/null";
+        const std::string old_name = change.before ? change.host_path : "/dev/null";
+        const std::string new_name = change.after ? change.host_path : "/dev/null";
         if (before.find('\0') != std::string::npos || after.find('\0') != std::string::npos) {
             text += "Binary files " + old_name + " and " + new_name + " differ\n";
             continue;

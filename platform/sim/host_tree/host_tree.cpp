@@ -24,6 +24,11 @@ bool HostStat::operator==(const HostStat& other) const {
            modified.tv_nsec == other.modified.tv_nsec;
 }
 
+void append_name(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+}
+
 namespace {
 
 HostStat host_stat(const struct stat& st) {
@@ -132,9 +137,7 @@ class TreeLoader {
     class Named {
       public:
         Named(std::string& path, const std::string& name) : path_(path), length_(path.size()) {
-            // As std::filesystem::path's operator/ joins a plain name.
-            if (!path.empty() && path.back() != '/') path += '/';
-            path += name;
+            append_name(path, name);
         }
         ~Named() { path_.resize(length_); }
 

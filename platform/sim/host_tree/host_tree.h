@@ -20,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/hardware/file_system.h"
@@ -38,6 +39,10 @@ struct HostIdentity {
     ino_t inode = 0;
     auto operator<=>(const HostIdentity&) const = default;
 };
+
+// Adds the plain name `name` to the host path `path`, as
+// std::filesystem::path's operator/ does.
+void append_name(std::string& path, std::string_view name);
 
 // What the host showed of an entry when it was loaded.
 struct HostStat {

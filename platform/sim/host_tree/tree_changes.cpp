@@ -100,9 +100,7 @@ class ChangeWalk {
               host_length_(walk.host_path_.size()) {
             if (!walk.dos_path_.empty()) walk.dos_path_ += '\\';
             walk.dos_path_ += dos_name;
-            // As std::filesystem::path's operator/ joins a plain name.
-            if (!walk.host_path_.empty() && walk.host_path_.back() != '/') walk.host_path_ += '/';
-            walk.host_path_ += host_name;
+            append_name(walk.host_path_, host_name);
         }
         ~Step() {
             walk_.dos_path_.resize(dos_length_);

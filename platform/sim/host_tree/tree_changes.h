@@ -1,7 +1,6 @@
 #pragma once
 // What a run changed on a drive: the drive's entries afterwards against the
 // host tree it was loaded from, entry by entry.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ enum class ChangeKind : uint8_t { create, change, remove };
 struct TreeChange {
     ChangeKind kind = ChangeKind::change;
     std::string dos_path;              // "SUITE\_DAT\STELMIDA.DAT", from the root
-    std::filesystem::path host_path;   // where it is, or is to be, on the host
+    std::string host_path;             // where it is, or is to be, on the host
     const HostEntry* before = nullptr; // as loaded; null for a creation
     const DosEntry* after = nullptr;   // as the run left it; null for a removal
     // The loaded directories from the root down to the one that holds the

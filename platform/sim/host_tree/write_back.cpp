@@ -13,8 +13,6 @@
 
 namespace vorni::sim {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Why the write-back stops before it has changed anything for good.
@@ -22,14 +20,19 @@ struct Failed {
     std::string why;
 };
 
-std::string failure_text(const fs::path& path, const char* what, int error) {
-    return path.string() + ": " + what + ": " + std::strerror(error);
+std::string joined(std::string path, std::string_view name) {
+    append_name(path, name);
+    return path;
+}
+
+std::string failure_text(const std::string& path, const char* what, int error) {
+    return path + ": " + what + ": " + std::strerror(error);
 }
 
 // A directory the write-back works in, and its times before it did.
 struct OpenDirectory {
     HostFd fd;
-    fs::path path;
+    std::string path;
     timespec times[2]{};
     bool touched = false;
 };
@@ -125,7 +128,7 @@ class WriteBack {
 
     OpenDirectory& open_root(const HostTree& tree) {
         auto dir = std::make_unique<OpenDirectory>();
-        dir->path = tree.dir();
+        dir->path = tree.dir().native();
         dir->fd = HostFd(
             calls_.openat(AT_FDCWD, tree.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0),
             calls_);
@@ -137,13 +140,11 @@ class WriteBack {
     // name at a time from the root without following a link.
     OpenDirectory& open_directory(OpenDirectory& root, const std::vector<const HostEntry*>& chain) {
         OpenDirectory* at = &root;
-        fs::path path = root.path;
         for (size_t i = 1; i < chain.size(); ++i) {
-            path /= chain[i]->host_name;
             std::unique_ptr<OpenDirectory>& held = by_entry_[chain[i]];
             if (!held) {
                 held = std::make_unique<OpenDirectory>();
-                held->path = path;
+                held->path = joined(at->path, chain[i]->host_name);
                 held->fd = HostFd(calls_.openat(at->fd.get(), chain[i]->host_name.c_str(),
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0),
                                   calls_);
@@ -160,7 +161,7 @@ class WriteBack {
         if (calls_.fstatat(dir.fd.get(), "", &st, AT_EMPTY_PATH) != 0)
             throw Failed{failure_text(dir.path, "cannot read it", errno)};
         if (HostIdentity{st.st_dev, st.st_ino} != loaded.stat.identity)
-            throw Failed{dir.path.string() + ": not the directory that was loaded"};
+            throw Failed{dir.path + ": not the directory that was loaded"};
         dir.times[0] = st.st_atim;
         dir.times[1] = st.st_mtim;
     }
@@ -174,7 +175,7 @@ class WriteBack {
 
     // Writes `entry` into `dir` under a name of its own, which it gives.
     const std::string& stage(OpenDirectory& dir, const DosEntry& entry, const HostEntry* before,
-                             const fs::path& host_path) {
+                             const std::string& host_path) {
         const std::string& name = temp_name();
         dir.touched = true;
         staged_.push_back({&dir, &name, &entry});
@@ -186,7 +187,7 @@ class WriteBack {
     }
 
     void make_directory(int dir_fd, const std::string& name, const DosEntry& entry,
-                        const fs::path& host_path) {
+                        const std::string& host_path) {
         if (calls_.mkdirat(dir_fd, name.c_str(), 0777) != 0)
             throw Failed{failure_text(host_path, "cannot make the directory", errno)};
         HostFd made(
@@ -195,14 +196,14 @@ class WriteBack {
         if (!made.is_open()) throw Failed{failure_text(host_path, "cannot open it", errno)};
         for (const std::unique_ptr<DosEntry>& inner : entry.entries) {
             if (inner->is_directory())
-                make_directory(made.get(), inner->name, *inner, host_path / inner->name);
+                make_directory(made.get(), inner->name, *inner, joined(host_path, inner->name));
             else
-                make_file(made.get(), inner->name, *inner, nullptr, host_path / inner->name);
+                make_file(made.get(), inner->name, *inner, nullptr, joined(host_path, inner->name));
         }
     }
 
     void make_file(int dir_fd, const std::string& name, const DosEntry& entry,
-                   const HostEntry* before, const fs::path& host_path) {
+                   const HostEntry* before, const std::string& host_path) {
         HostFd fd(calls_.openat(dir_fd, name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
                   calls_);
@@ -236,11 +237,11 @@ class WriteBack {
     }
 
     void rename(OpenDirectory& dir, const std::string& from, const std::string& to,
-                const fs::path& host_path, OpenDirectory* moved = nullptr) {
+                const std::string& host_path, OpenDirectory* moved = nullptr) {
         if (calls_.renameat(dir.fd.get(), from.c_str(), dir.fd.get(), to.c_str()) != 0)
             throw Failed{failure_text(host_path, "cannot rename it", errno)};
         renamed_.push_back({&dir, &from, &to, moved});
-        if (moved) moved->path = dir.path / to;
+        if (moved) moved->path = joined(dir.path, to);
     }
 
     // The entry is still the one loaded (a directory: the same object; its
@@ -261,7 +262,7 @@ class WriteBack {
                            st.st_gid,
                            st.st_size,
                            st.st_mtim} == loaded;
-        if (!same) throw Failed{change.host_path.string() + ": changed on the host during the run"};
+        if (!same) throw Failed{change.host_path + ": changed on the host during the run"};
     }
 
     void commit(const Planned& planned) {
@@ -272,7 +273,7 @@ class WriteBack {
         if (planned.step == Step::create) {
             struct stat st {};
             if (calls_.fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                throw Failed{change.host_path.string() + ": made on the host during the run"};
+                throw Failed{change.host_path + ": made on the host during the run"};
             if (errno != ENOENT)
                 throw Failed{failure_text(change.host_path, "cannot read it", errno)};
             rename(dir, *planned.staged, name, change.host_path);
@@ -291,13 +292,13 @@ class WriteBack {
         for (auto step = renamed_.rbegin(); step != renamed_.rend(); ++step) {
             if (calls_.renameat(step->dir->fd.get(), step->to->c_str(), step->dir->fd.get(),
                                 step->from->c_str()) != 0)
-                result.left_behind.push_back(step->dir->path / *step->to);
+                result.left_behind.push_back(joined(step->dir->path, *step->to));
             else if (step->moved)
-                step->moved->path = step->dir->path / *step->from;
+                step->moved->path = joined(step->dir->path, *step->from);
         }
         for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
             if (!remove_staged(staged->dir->fd.get(), *staged->name, *staged->entry))
-                result.left_behind.push_back(staged->dir->path / *staged->name);
+                result.left_behind.push_back(joined(staged->dir->path, *staged->name));
         for (const std::unique_ptr<OpenDirectory>& dir : opened_) put_back_times(*dir, result);
         for (const auto& [entry, dir] : by_entry_) put_back_times(*dir, result);
     }
@@ -326,7 +327,7 @@ class WriteBack {
         for (auto aside = aside_.rbegin(); aside != aside_.rend(); ++aside)
             if (calls_.unlinkat(aside->dir->fd.get(), aside->name->c_str(),
                                 aside->directory ? AT_REMOVEDIR : 0) != 0)
-                result.left_behind.push_back(aside->dir->path / *aside->name);
+                result.left_behind.push_back(joined(aside->dir->path, *aside->name));
     }
 
     HostCalls& calls_;

@@ -139,8 +139,8 @@ int MemoryHost::walk(ino_t at, std::string_view path, bool follow_last, Found& f
             next = dir;
         else if (name == "..")
             next = d.parent;
-        else if (const auto entry = d.entries.find(name); entry != d.entries.end())
-            next = entry->second;
+        else
+            next = entry_named(d, name);
         if (next && S_ISLNK(node(next).mode) && (!last || follow_last)) {
             if (++links > link_limit) return ELOOP;
             Found target;
@@ -152,7 +152,7 @@ int MemoryHost::walk(ino_t at, std::string_view path, bool follow_last, Found& f
             next = target.inode;
         }
         if (last) {
-            found = {dir, std::string(name), next};
+            found = {dir, name, next};
             return 0;
         }
         if (!next) return ENOENT;
@@ -180,8 +180,36 @@ void MemoryHost::touch_directory(ino_t dir) {
     node(dir).modified = node(dir).changed = now();
 }
 
-void MemoryHost::add_entry(ino_t dir, const std::string& name, ino_t inode) {
-    node(dir).entries[name] = inode;
+namespace {
+
+// Where `name` is, or would go, in a directory's sorted entries.
+template <typename Entries>
+auto place_of(Entries& entries, std::string_view name) {
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const auto& entry, std::string_view n) { return entry.first < n; });
+}
+
+} // namespace
+
+ino_t MemoryHost::entry_named(const Node& dir, std::string_view name) {
+    const auto at = place_of(dir.entries, name);
+    return at != dir.entries.end() && at->first == name ? at->second : 0;
+}
+
+// A new object in `dir`. The name is taken before the node is made: it
+// may be read from a link's target, which moves when the nodes do.
+ino_t MemoryHost::add_node(ino_t dir, std::string_view name, mode_t mode) {
+    std::string owned(name);
+    const ino_t made = make_node(mode);
+    add_entry(dir, std::move(owned), made);
+    return made;
+}
+
+// Links `inode` in as `name`, a name `dir` does not hold.
+void MemoryHost::add_entry(ino_t dir, std::string name, ino_t inode) {
+    auto& entries = node(dir).entries;
+    const auto at = place_of(entries, name);
+    entries.emplace(at, std::move(name), inode);
     node(dir).size += dirent_bytes;
     if (S_ISDIR(node(inode).mode)) {
         node(inode).parent = dir;
@@ -190,10 +218,16 @@ void MemoryHost::add_entry(ino_t dir, const std::string& name, ino_t inode) {
     touch_directory(dir);
 }
 
-void MemoryHost::drop_entry(ino_t dir, const std::string& name) {
-    const ino_t inode = node(dir).entries.at(name);
-    node(dir).entries.erase(name);
+// Takes the entry `name` out of `dir`, leaving its object as it is.
+void MemoryHost::take_entry(ino_t dir, std::string_view name) {
+    auto& entries = node(dir).entries;
+    entries.erase(place_of(entries, name));
     node(dir).size -= dirent_bytes;
+}
+
+void MemoryHost::drop_entry(ino_t dir, std::string_view name) {
+    const ino_t inode = entry_named(node(dir), name);
+    take_entry(dir, name);
     Node& gone = node(inode);
     if (S_ISDIR(gone.mode)) {
         --node(dir).links;
@@ -239,8 +273,7 @@ int MemoryHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
     if (!inode) {
         if (!create) return fail(ENOENT);
         if (!may(node(found.parent), want_write | want_search)) return fail(EACCES);
-        inode = make_node(S_IFREG | (mode & 07777 & ~umask_));
-        add_entry(found.parent, found.name, inode);
+        inode = add_node(found.parent, found.name, S_IFREG | (mode & 07777 & ~umask_));
     } else {
         const Node& n = node(inode);
         if (exclusive) return fail(EEXIST);
@@ -331,8 +364,7 @@ ssize_t MemoryHost::getdents64(int fd, void* buffer, size_t size) {
         open->listed = true;
     }
     const auto& entries = node(dir).entries;
-    auto it = entries.begin();
-    std::advance(it, std::min<size_t>(size_t(open->offset), entries.size()));
+    auto it = entries.begin() + ptrdiff_t(std::min<size_t>(size_t(open->offset), entries.size()));
     for (; it != entries.end() && give(it->first, it->second); ++it) ++open->offset;
     if (used == 0 && it != entries.end()) return fail(EINVAL);
     return ssize_t(used);
@@ -370,8 +402,7 @@ int MemoryHost::mkdirat(int dir_fd, const char* name, mode_t mode) {
     if (failing()) return fail(fail_error_);
     Found found;
     if (const int error = find_parent_for_new(dir_fd, name, found)) return fail(error);
-    const ino_t made = make_node(S_IFDIR | (mode & 01777 & ~umask_));
-    add_entry(found.parent, found.name, made);
+    add_node(found.parent, found.name, S_IFDIR | (mode & 01777 & ~umask_));
     return 0;
 }
 
@@ -400,11 +431,10 @@ int MemoryHost::renameat(int from_dir_fd, const char* from, int to_dir_fd, const
     if (target.inode && directory && !node(target.inode).entries.empty()) return fail(ENOTEMPTY);
     if (target.inode) drop_entry(target.parent, target.name);
     const ino_t moved = source.inode;
-    node(source.parent).entries.erase(source.name);
-    node(source.parent).size -= dirent_bytes;
+    take_entry(source.parent, source.name);
     if (directory) --node(source.parent).links;
     touch_directory(source.parent);
-    add_entry(target.parent, target.name, moved);
+    add_entry(target.parent, std::string(target.name), moved);
     node(moved).changed = now();
     return 0;
 }
@@ -463,10 +493,9 @@ int MemoryHost::symlinkat(const char* target, int dir_fd, const char* name) {
     Found found;
     if (target[0] == '\0') return fail(ENOENT);
     if (const int error = find_parent_for_new(dir_fd, name, found)) return fail(error);
-    const ino_t made = make_node(S_IFLNK | 0777);
+    const ino_t made = add_node(found.parent, found.name, S_IFLNK | 0777);
     node(made).bytes = target;
     node(made).size = off_t(std::strlen(target));
-    add_entry(found.parent, found.name, made);
     return 0;
 }
 
@@ -487,7 +516,7 @@ int MemoryHost::linkat(int from_dir_fd, const char* from, int to_dir_fd, const c
     if (S_ISDIR(n.mode)) return fail(EPERM);
     ++n.links;
     n.changed = now();
-    add_entry(target.parent, target.name, source.inode);
+    add_entry(target.parent, std::string(target.name), source.inode);
     return 0;
 }
 
@@ -499,9 +528,8 @@ int MemoryHost::mknodat(int dir_fd, const char* name, mode_t mode, dev_t device)
     Found found;
     if (const int error = find_parent_for_new(dir_fd, name, found)) return fail(error);
     if ((type == S_IFCHR || type == S_IFBLK) && user_ != 0) return fail(EPERM);
-    const ino_t made = make_node(type | (mode & 07777 & ~umask_));
+    const ino_t made = add_node(found.parent, found.name, type | (mode & 07777 & ~umask_));
     if (type == S_IFCHR || type == S_IFBLK) node(made).device = device;
-    add_entry(found.parent, found.name, made);
     return 0;
 }
 

@@ -18,9 +18,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/host_tree/host_calls.h"
@@ -74,8 +74,9 @@ class MemoryHost : public HostCalls {
         off_t size = 0;
         timespec accessed{}, modified{}, changed{};
         std::string bytes; // a file's (up to `size`), a link's target
-        std::map<std::string, ino_t, std::less<>> entries; // a directory's
-        ino_t parent = 0;                                  // a directory's
+        // A directory's entries, sorted by name; its parent.
+        std::vector<std::pair<std::string, ino_t>> entries;
+        ino_t parent = 0;
     };
     struct Open {
         ino_t inode = 0;
@@ -83,16 +84,18 @@ class MemoryHost : public HostCalls {
         off_t offset = 0;    // a file's; a directory's: the entries listed
         bool listed = false; // a directory's "." and ".." given
     };
-    // Where a path leads: the directory of its last name, that name, and
-    // the object (0 when there is none).
+    // Where a path leads: the directory of its last name, that name (in
+    // the path given, or in a link's target), and the object (0 when there
+    // is none).
     struct Found {
         ino_t parent = 0;
-        std::string name;
+        std::string_view name;
         ino_t inode = 0;
     };
 
     Node& node(ino_t inode) { return nodes_[inode - 1]; }
     ino_t make_node(mode_t mode);
+    ino_t add_node(ino_t dir, std::string_view name, mode_t mode);
     timespec now();
     bool may(const Node& node, int want) const; // want: 4 read, 2 write, 1 search
     bool owns(const Node& node) const { return user_ == 0 || user_ == node.owner; }
@@ -105,8 +108,10 @@ class MemoryHost : public HostCalls {
     int find(int dir_fd, const char* path, bool follow_last, Found& found);
     int find_parent_for_new(int dir_fd, const char* path, Found& found);
     Open* open_of(int fd);
-    void add_entry(ino_t dir, const std::string& name, ino_t inode);
-    void drop_entry(ino_t dir, const std::string& name);
+    static ino_t entry_named(const Node& dir, std::string_view name);
+    void add_entry(ino_t dir, std::string name, ino_t inode);
+    void take_entry(ino_t dir, std::string_view name);
+    void drop_entry(ino_t dir, std::string_view name);
     void touch_directory(ino_t dir);
     void fill(const Node& node, ino_t inode, struct stat* st) const;
     bool is_below(ino_t inode, ino_t dir);

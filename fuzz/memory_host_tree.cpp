@@ -114,13 +114,15 @@ void add_state(sim::MemoryHost& host, int dir_fd, const char* name, std::string&
     if (got > 0) out.bytes.append(bytes, size_t(got));
 }
 
-States states(sim::MemoryHost& host, const std::string& path) {
+// Takes the states below `path` into `out`, whose buffers are kept from
+// one input to the next.
+void take_states(sim::MemoryHost& host, const char* path, States& out) {
     host.act_as(0, 0);
-    States out;
-    out.bytes.reserve(8192);
-    std::string key;
-    add_state(host, AT_FDCWD, path.c_str(), key, out);
-    return out;
+    out.bytes.clear();
+    out.directory_times.clear();
+    static std::string key;
+    key.clear();
+    add_state(host, AT_FDCWD, path, key, out);
 }
 
 // Removes the entry `path` and all it holds, as root.
@@ -138,13 +140,18 @@ void remove_all(sim::MemoryHost& host, const std::string& path) {
     host.unlinkat(AT_FDCWD, path.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
 }
 
-// The host: a sentinel directory, the device node nobody may link into a
-// tree, and the drives' directories of root and of nobody.
+// The host as every input finds it: a sentinel directory, the device node
+// nobody may link into a tree, and the drives' directories of root and of
+// nobody in /w, made once. Their names are short: most paths in a tree fit
+// a string's own buffer.
 struct Place {
     std::string c, d;
 };
 
-Place make_place(sim::MemoryHost& host, bool as_nobody) {
+const Place of_root{"/w/r/C", "/w/r/D"}, of_nobody{"/w/n/C", "/w/n/D"};
+
+sim::MemoryHost make_place() {
+    sim::MemoryHost host;
     const auto file = [&](const char* path, const char* bytes, mode_t mode) {
         const int fd = host.openat(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, 0600);
         host.write(fd, bytes, std::string_view(bytes).size());
@@ -161,25 +168,29 @@ Place make_place(sim::MemoryHost& host, bool as_nobody) {
     const int zero = host.openat(AT_FDCWD, "/zero", O_RDONLY | O_NONBLOCK, 0);
     host.fchown(zero, nobody, nobody);
     host.close(zero);
-    host.mkdirat(AT_FDCWD, "/work", 0777);
-    host.fchmodat(AT_FDCWD, "/work", 0777, 0);
-    if (as_nobody) host.act_as(nobody, nobody, {0});
-    const std::string at = as_nobody ? "/work/nobody" : "/work/root";
-    for (const std::string& dir : {at, at + "/C", at + "/D"})
-        host.mkdirat(AT_FDCWD, dir.c_str(), 0777);
-    return {at + "/C", at + "/D"};
+    host.mkdirat(AT_FDCWD, "/w", 0777);
+    host.fchmodat(AT_FDCWD, "/w", 0777, 0);
+    for (const auto& [user, at] : {std::pair{uid_t(0), "/w/r"}, {nobody, "/w/n"}}) {
+        host.act_as(user, user, {0});
+        for (const std::string& dir :
+             {std::string(at), at + std::string("/C"), at + std::string("/D")})
+            host.mkdirat(AT_FDCWD, dir.c_str(), 0777);
+    }
+    host.act_as(0, 0);
+    return host;
 }
 
 // A random tree in C (and D): entries of every kind the input asks for.
 void make_tree(Bytes& in, sim::MemoryHost& host, const Place& at, bool as_nobody,
                std::vector<std::string>& made) {
     std::vector<std::string> dirs = {at.c, at.d};
+    std::string path;
     for (int count = int(in.pick(24)); count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
-        const std::string parent = dirs[in.pick(dirs.size())];
+        const std::string& parent = dirs[in.pick(dirs.size())];
         const std::string name = entry_name(in);
         if (name.empty()) continue;
-        const std::string path = parent + "/" + name;
+        path.assign(parent).append("/").append(name);
         bool ours = false; // a file or directory this step made
         switch (kind) {
         case 0:
@@ -368,12 +379,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool as_nobody = choices & 1, write_back = choices & 2, with_d = choices & 4,
                meddling = choices & 8, failing = choices & 16, failing_load = choices & 32;
 
-    sim::MemoryHost host;
-    const Place at = make_place(host, as_nobody);
+    // Each input starts from a copy of the place, which reuses the buffers
+    // of the last input's host where it can.
+    static const sim::MemoryHost place = make_place();
+    static sim::MemoryHost host;
+    host = place;
+    static const States sentinel = [] {
+        States made;
+        take_states(host, "/sentinel", made);
+        return made;
+    }();
+    static States trees_before, now;
+    const Place& at = as_nobody ? of_nobody : of_root;
+    if (as_nobody) host.act_as(nobody, nobody, {0});
     std::vector<std::string> made;
     make_tree(in, host, at, as_nobody, made);
-    const States sentinel = states(host, "/sentinel");
-    States trees_before = states(host, "/work");
+    take_states(host, "/w", trees_before);
     if (as_nobody) host.act_as(nobody, nobody, {0});
 
     std::vector<std::pair<char, std::string>> drives = {{'C', at.c}};
@@ -398,7 +419,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (meddling) {
             meddle(in, host, made);
-            trees_before = states(host, "/work");
+            take_states(host, "/w", trees_before);
         }
         if (write_back) {
             if (as_nobody) host.act_as(nobody, nobody, {0});
@@ -407,16 +428,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             host.fail_call(0, 0);
         }
     }
-    FUZZ_REQUIRE(states(host, "/sentinel") == sentinel);
+    take_states(host, "/sentinel", now);
+    FUZZ_REQUIRE(now == sentinel);
     if (!written || (!written->failure.empty() && written->left_behind.empty())) {
         // The write-back says when it could not put back a directory's times.
         const bool times_kept =
             !written || written->failure.find("cannot put back its times") == std::string::npos;
+        take_states(host, "/w", now);
         if (times_kept)
-            FUZZ_REQUIRE(states(host, "/work") == trees_before);
+            FUZZ_REQUIRE(now == trees_before);
         else
-            FUZZ_REQUIRE(states(host, "/work").without_directory_times() ==
-                         trees_before.without_directory_times());
+            FUZZ_REQUIRE(now.without_directory_times() == trees_before.without_directory_times());
     }
     if (written && written->failure.empty() && !meddling) {
         // What the write-back says it could not delete is the old entries.

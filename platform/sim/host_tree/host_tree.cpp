@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <numeric>
 #include <string_view>
 #include <system_error>
 
@@ -36,12 +35,9 @@ HostStat host_stat(const struct stat& st) {
         {st.st_dev, st.st_ino}, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim};
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 std::string upper_case(std::string text) {
-    for (char& c : text) c = upper(c);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return text;
 }
 
@@ -68,12 +64,14 @@ const char* kind_refused(mode_t mode) {
 // listing is read on the directory's descriptor itself (whose offset no
 // other call here uses): no copy of it, no stream.
 std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
+    constexpr size_t shortest_dirent = 24; // a record of a name of up to four bytes
     std::vector<std::string> names;
     alignas(dirent64) char buffer[8192];
     while (names.size() < limit) {
         const ssize_t got = calls.getdents64(dir_fd, buffer, sizeof buffer);
         if (got < 0) throw std::system_error(errno, std::generic_category());
         if (got == 0) break;
+        names.reserve(names.size() + size_t(got) / shortest_dirent);
         for (ssize_t at = 0; at < got && names.size() < limit;) {
             const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
             at += item->d_reclen;
@@ -83,26 +81,6 @@ std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// For each of a directory's names (sorted), the first of them that has the
-// same DOS name: its own index, or that of its case twin before it. Whether
-// a name is a DOS name depends on its upper case alone, so twins are both
-// DOS names or neither.
-std::vector<size_t> first_twins(const std::vector<std::string>& names) {
-    const auto before = [&](size_t a, size_t b) {
-        return std::lexicographical_compare(names[a].begin(), names[a].end(), names[b].begin(),
-                                            names[b].end(),
-                                            [](char x, char y) { return upper(x) < upper(y); });
-    };
-    std::vector<size_t> order(names.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return before(a, b) || (!before(b, a) && a < b); });
-    std::vector<size_t> first(names.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        first[order[k]] = k > 0 && !before(order[k - 1], order[k]) ? first[order[k - 1]] : order[k];
-    return first;
 }
 
 } // namespace
@@ -157,20 +135,13 @@ class TreeLoader {
         } catch (const std::system_error& error) {
             refuse(std::string("cannot list it: ") + std::strerror(error.code().value()));
         }
-        const std::vector<size_t> twins = first_twins(names);
         // Every entry goes in before what it holds is scanned, at a place
         // that stays: the tree so far can be searched for a path.
         directory.entries.reserve(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string& name = names[i];
+        for (const std::string& name : names) {
             const Named item(path_, name);
             std::optional<std::string> dos_name = dos_name_of(name);
             if (!dos_name) refuse("not an 8.3 DOS name");
-            if (twins[i] != i) {
-                std::string twin = path_.substr(0, path_.size() - name.size());
-                twin += names[twins[i]];
-                refuse("the same DOS name as " + twin + ", " + *dos_name);
-            }
             if (++entries_ > HostTree::max_entries)
                 refuse("more than " + std::to_string(HostTree::max_entries) +
                        " entries on one drive");
@@ -202,8 +173,22 @@ class TreeLoader {
                        "; a drive takes plain files and directories only");
             }
         }
+        // By DOS name, case twins in the host's order: the later of two is
+        // refused, naming the earlier.
         std::sort(directory.entries.begin(), directory.entries.end(),
-                  [](const HostEntry& a, const HostEntry& b) { return a.dos_name < b.dos_name; });
+                  [](const HostEntry& a, const HostEntry& b) {
+                      return a.dos_name != b.dos_name ? a.dos_name < b.dos_name
+                                                      : a.host_name < b.host_name;
+                  });
+        const auto twin = std::adjacent_find(
+            directory.entries.begin(), directory.entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.dos_name == b.dos_name; });
+        if (twin != directory.entries.end()) {
+            std::string earlier = path_;
+            append_name(earlier, twin->host_name);
+            const Named item(path_, (twin + 1)->host_name);
+            refuse("the same DOS name as " + earlier + ", " + twin->dos_name);
+        }
     }
 
     void read_directory(int dir_fd, HostEntry& directory) {

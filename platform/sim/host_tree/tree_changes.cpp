@@ -12,7 +12,9 @@ namespace {
 class ChangeWalk {
   public:
     ChangeWalk(std::vector<TreeChange>& out, const std::filesystem::path& root)
-        : out_(out), host_path_(root.native()) {}
+        : out_(out), host_path_(root.native()) {
+        dirs_.reserve(HostTree::max_depth + 1);
+    }
 
     // Compares a directory as loaded (null when created) with the same
     // directory afterwards (null when removed), both by DOS name: the

@@ -379,11 +379,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool as_nobody = choices & 1, write_back = choices & 2, with_d = choices & 4,
                meddling = choices & 8, failing = choices & 16, failing_load = choices & 32;
 
-    // Each input starts from a copy of the place, which reuses the buffers
-    // of the last input's host where it can.
+    // Each input works on a copy of the place and puts it back as it was at
+    // its end: the next input reuses its buffers, and what an input
+    // allocates it frees (libFuzzer runs an input again and looks for a
+    // leak when it does not).
     static const sim::MemoryHost place = make_place();
-    static sim::MemoryHost host;
-    host = place;
+    static sim::MemoryHost host = place;
     static const States sentinel = [] {
         States made;
         take_states(host, "/sentinel", made);
@@ -455,5 +456,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           as_nobody ? nobody : 0);
         }
     }
+    host = place;
     return 0;
 }

@@ -182,18 +182,31 @@ void MemoryHost::touch_directory(ino_t dir) {
 
 namespace {
 
-// Where `name` is, or would go, in a directory's sorted entries.
+// The order of a directory's names: the shorter first, then byte by byte.
+// Compared here rather than by memcmp, which the fuzzers' sanitizer
+// intercepts and libFuzzer looks into on every call: a tenth of a trees
+// fuzzer's time went there.
+bool name_before(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return false;
+}
+
+// Where `name` is, or would go, in a directory's entries.
 template <typename Entries>
 auto place_of(Entries& entries, std::string_view name) {
-    return std::lower_bound(entries.begin(), entries.end(), name,
-                            [](const auto& entry, std::string_view n) { return entry.first < n; });
+    return std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const auto& entry, std::string_view n) { return name_before(entry.first, n); });
 }
 
 } // namespace
 
 ino_t MemoryHost::entry_named(const Node& dir, std::string_view name) {
     const auto at = place_of(dir.entries, name);
-    return at != dir.entries.end() && at->first == name ? at->second : 0;
+    return at != dir.entries.end() && !name_before(name, at->first) ? at->second : 0;
 }
 
 // A new object in `dir`. The name is taken before the node is made: it
@@ -344,7 +357,7 @@ ssize_t MemoryHost::getdents64(int fd, void* buffer, size_t size) {
     if (!open) return fail(EBADF);
     const ino_t dir = open->inode;
     if (!S_ISDIR(node(dir).mode)) return fail(ENOTDIR);
-    // "." and "..", then the names in order, from the first not yet given.
+    // "." and "..", then the names in their order, from the first not yet given.
     size_t used = 0;
     const auto give = [&](std::string_view name, ino_t inode) {
         const size_t length = (offsetof(dirent64, d_name) + name.size() + 1 + 7) & ~size_t(7);

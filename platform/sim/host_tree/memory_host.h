@@ -74,7 +74,7 @@ class MemoryHost : public HostCalls {
         off_t size = 0;
         timespec accessed{}, modified{}, changed{};
         std::string bytes; // a file's (up to `size`), a link's target
-        // A directory's entries, sorted by name; its parent.
+        // A directory's entries, in the order of name_before; its parent.
         std::vector<std::pair<std::string, ino_t>> entries;
         ino_t parent = 0;
     };

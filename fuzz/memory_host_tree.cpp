@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -398,12 +399,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     take_states(host, "/w", trees_before);
     if (as_nobody) host.act_as(nobody, nobody, {0});
 
-    std::vector<std::pair<char, std::string>> drives = {{'C', at.c}};
-    if (with_d) drives.emplace_back('D', at.d);
+    const std::pair<char, const std::string*> both[] = {{'C', &at.c}, {'D', &at.d}};
+    const std::span drives(both, with_d ? 2 : 1);
     if (failing && failing_load) fail_a_call(in, host);
     std::vector<sim::HostTree> trees;
+    trees.reserve(drives.size());
     try {
-        for (const auto& [letter, dir] : drives) trees.push_back(sim::HostTree::load(dir, host));
+        for (const auto& [letter, dir] : drives) trees.push_back(sim::HostTree::load(*dir, host));
     } catch (const sim::HostTreeRefusal&) {
         trees.clear();
     }
@@ -414,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < trees.size(); ++i) trees[i].install(fs, drives[i].first);
         change_drives(in, fs);
         std::vector<sim::DriveChanges> changes;
+        changes.reserve(drives.size());
         for (size_t i = 0; i < trees.size(); ++i) {
             const char letter = drives[i].first;
             changes.push_back({letter, &trees[i], sim::tree_changes(trees[i], fs.root(letter))});
@@ -447,7 +450,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < drives.size(); ++i) {
             std::optional<sim::HostTree> reloaded;
             try {
-                reloaded = sim::HostTree::load(drives[i].second, host);
+                reloaded = sim::HostTree::load(*drives[i].second, host);
             } catch (const sim::HostTreeRefusal& refusal) {
                 std::fprintf(stderr, "%s\n", refusal.what());
                 FUZZ_REQUIRE(!"a tree written back loads");

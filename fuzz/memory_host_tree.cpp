@@ -184,9 +184,12 @@ sim::MemoryHost make_place() {
 // A random tree in C (and D): entries of every kind the input asks for.
 void make_tree(Bytes& in, sim::MemoryHost& host, const Place& at, bool as_nobody,
                std::vector<std::string>& made) {
+    const int steps = int(in.pick(24));
     std::vector<std::string> dirs = {at.c, at.d};
+    dirs.reserve(2 + size_t(steps));
+    made.reserve(size_t(steps));
     std::string path;
-    for (int count = int(in.pick(24)); count > 0 && !in.done(); --count) {
+    for (int count = steps; count > 0 && !in.done(); --count) {
         const uint8_t kind = in.next() % 13;
         const std::string& parent = dirs[in.pick(dirs.size())];
         const std::string name = entry_name(in);

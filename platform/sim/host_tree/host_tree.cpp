@@ -59,13 +59,13 @@ const char* kind_refused(mode_t mode) {
     return "neither a file nor a directory";
 }
 
-// The names in a directory, sorted; no more than `limit` of them, so that a
-// directory of millions of entries is not read whole to be refused. The
-// listing is read on the directory's descriptor itself (whose offset no
-// other call here uses): no copy of it, no stream.
-std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
+// The names in a directory, sorted, into `names`; no more than `limit` of
+// them, so that a directory of millions of entries is not read whole to be
+// refused. The listing is read on the directory's descriptor itself (whose
+// offset no other call here uses): no copy of it, no stream.
+void list_names(HostCalls& calls, int dir_fd, size_t limit, std::vector<std::string>& names) {
     constexpr size_t shortest_dirent = 24; // a record of a name of up to four bytes
-    std::vector<std::string> names;
+    names.clear();
     alignas(dirent64) char buffer[8192];
     while (names.size() < limit) {
         const ssize_t got = calls.getdents64(dir_fd, buffer, sizeof buffer);
@@ -80,7 +80,6 @@ std::vector<std::string> names_in(HostCalls& calls, int dir_fd, size_t limit) {
         }
     }
     std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
@@ -129,9 +128,10 @@ class TreeLoader {
     }
 
     void scan_directory(int dir_fd, HostEntry& directory, unsigned depth) {
-        std::vector<std::string> names;
+        if (names_.size() <= depth) names_.resize(depth + 1);
+        std::vector<std::string>& names = names_[depth];
         try {
-            names = names_in(calls_, dir_fd, HostTree::max_entries - entries_ + 1);
+            list_names(calls_, dir_fd, HostTree::max_entries - entries_ + 1, names);
         } catch (const std::system_error& error) {
             refuse(std::string("cannot list it: ") + std::strerror(error.code().value()));
         }
@@ -239,6 +239,9 @@ class TreeLoader {
     HostTree& tree_;
     HostCalls& calls_;
     std::string path_; // the entry at hand
+    // The names of the directory scanned at each depth: one list a depth,
+    // used again by the next directory there.
+    std::vector<std::vector<std::string>> names_;
     uint64_t bytes_ = 0;
     size_t entries_ = 0;
 };

@@ -14,6 +14,7 @@ class ChangeWalk {
     ChangeWalk(std::vector<TreeChange>& out, const std::filesystem::path& root)
         : out_(out), host_path_(root.native()) {
         dirs_.reserve(HostTree::max_depth + 1);
+        sorted_.reserve(64);
     }
 
     // Compares a directory as loaded (null when created) with the same

@@ -165,13 +165,7 @@ MUTANTS = [
     {
         "name": "the write-back drops a changed file's mode",
         "file": "platform/sim/host_tree/write_back.cpp",
-        "edits": [
-            (
-                " " * 12
-                + "mode = (before->stat.mode & 07777) | (before->read_only() ? S_IWUSR : 0);\n",
-                "",
-            )
-        ],
+        "edits": [(" " * 12 + "mode = before->stat.mode & 07777;\n", "")],
         "must": "fuzzers",
     },
     {

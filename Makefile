@@ -39,14 +39,15 @@ demo: host dos
 bench: host dos
 	sh tools/bench.sh
 
-# Each fuzzer for five minutes: the six whose inputs need no host calls side
-# by side (the in-memory trees' fuzzer in twelve processes), then the trees'
-# fuzzer on the kernel in twelve (the figures are in docs/testing.md). A
+# The six fuzzers whose inputs need no host calls side by side for five
+# minutes (the in-memory trees' fuzzer in twelve processes), then the trees'
+# fuzzer on the kernel in twelve for seven and a half, which its host calls
+# need for ten million inputs (the figures are in docs/testing.md). A
 # crash leaves its input in build/fuzz/fuzz/corpus/ and becomes a behaviour
 # test in tests/unit/.
 fuzz: fuzz-build
 	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L fuzz -LE host_calls -j 6
-	VORNI_FUZZ_SECONDS=300 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L host_calls
+	VORNI_FUZZ_SECONDS=450 VORNI_FUZZ_FORK=1 ctest --preset fuzz -L host_calls
 
 # Deliberate wrong changes to the program, each built and tested in a copy
 # of the tree (build/mutants/), and the suites that catch each: a table, and

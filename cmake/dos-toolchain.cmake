@@ -7,14 +7,19 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# The stack is kept 4-byte aligned only (nothing here needs more; it saves
-# stack and code), and no frame pointer is kept. Arguments and small results
-# go in registers and a function pops its own stack arguments: code called
-# from assembly says so where it takes arguments.
+# No frame pointer is kept, and no stack alignment beyond the 2 bytes that
+# 16-bit calls leave (nothing here needs more; it saves stack and code).
+# Arguments and small results go in registers and a function pops its own
+# stack arguments: code called from assembly says so where it takes
+# arguments. Near calls and returns are the 16-bit ones: the assembler that
+# -B finds first rewrites the compiler's 32-bit ones (tools/short_calls/),
+# following the stack through the unwind tables' directives (which the code
+# is the same with; no .eh_frame is kept).
+set(VORNI_SHORT_CALLS_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/short_calls)
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \
+-fasynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \
 -mno-red-zone -fno-builtin-printf -mpreferred-stack-boundary=2 -fomit-frame-pointer \
--mregparm=3 -mrtd -freg-struct-return")
+-mregparm=3 -mrtd -freg-struct-return -B${VORNI_SHORT_CALLS_DIR}/")
 # The whole program optimised for size as one unit. Symbols that only
 # assembly uses are kept by compiling that assembly without -flto
 # (dos_program.cmake): the linker then sees their references.

@@ -9,7 +9,14 @@ file(GLOB VORNI_DOS_BACKEND_SOURCES CONFIGURE_DEPENDS ${VORNI_DOS_DIR}/*.cpp)
 
 function(vorni_dos_program name exe_file)
     add_executable(${name} ${ARGN} ${VORNI_DOS_BACKEND_SOURCES})
-    set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${VORNI_DOS_DIR}/link.ld)
+    # The assembler's filter (the toolchain's -B) runs for every object and,
+    # with the link-time optimisation, at the link.
+    set(short_calls ${VORNI_REPO_DIR}/tools/short_calls/as
+        ${VORNI_REPO_DIR}/tools/short_calls/short_calls.py)
+    set_target_properties(${name} PROPERTIES SUFFIX ".elf"
+        LINK_DEPENDS "${VORNI_DOS_DIR}/link.ld;${short_calls}")
+    set_property(SOURCE ${ARGN} ${VORNI_DOS_BACKEND_SOURCES} TARGET_DIRECTORY ${name}
+        APPEND PROPERTY OBJECT_DEPENDS ${short_calls})
     target_include_directories(${name} PRIVATE ${VORNI_REPO_DIR})
     target_compile_options(${name} PRIVATE -Wall -Wextra -ffunction-sections -fdata-sections)
     # The runtime's loops must stay loops, not calls of memset & co.

@@ -26,7 +26,7 @@ asm(".text\n"
     "    movw %ax, %es\n"
     "    cld\n"
     "    sti\n"
-    "    calll _ZN5vorni15on_divide_errorEv\n"
+    "    callw _ZN5vorni15on_divide_errorEv\n"
     ".globl vorni_overflow_entry\n"
     "vorni_overflow_entry:\n"
     "    movw %cs, %ax\n"
@@ -34,7 +34,7 @@ asm(".text\n"
     "    movw %ax, %es\n"
     "    cld\n"
     "    sti\n"
-    "    calll _ZN5vorni11on_overflowEv\n"
+    "    callw _ZN5vorni11on_overflowEv\n"
     ".code16gcc\n");
 
 namespace vorni {
@@ -56,7 +56,7 @@ void dos_set_vector(uint8_t vector, FarPointer handler) {
     uint16_t segment = handler.segment;
     uint16_t offset = handler.offset;
     asm volatile("movw %w[segment], %%ds\n\t"
-                 "calll vorni_int21"
+                 "callw vorni_int21"
                  : "+a"(ax), [segment] "+c"(segment), "+d"(offset)
                  :
                  : "ebx", "memory", "cc");

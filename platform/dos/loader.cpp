@@ -301,7 +301,7 @@ asm(".text\n"
     "    popl %edi\n"
     "    popl %esi\n"
     "    popl %ebx\n"
-    "    retl\n"
+    "    retw\n"
     ".code16gcc\n"
     ".text\n");
 

@@ -16,7 +16,7 @@ DosResult<uint16_t> memory_call(uint8_t service, uint16_t bx, uint16_t block) {
     uint16_t ax = uint16_t(service << 8);
     bool carry;
     asm volatile("movw %w[block], %%es\n\t"
-                 "calll vorni_int21"
+                 "callw vorni_int21"
                  : "=@ccc"(carry), "+a"(ax), "+b"(bx), [block] "+c"(block)
                  :
                  : "edx", "memory");

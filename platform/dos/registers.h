@@ -66,7 +66,7 @@ template <void (&stub)()>
 inline bool call(Registers& r) {
     bool carry;
     uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx;
-    asm volatile("calll %P[stub]"
+    asm volatile("callw %P[stub]"
                  : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  : [stub] "i"(&stub)
                  : "memory");
@@ -79,7 +79,7 @@ template <void (&stub)()>
 inline bool call(IndexRegisters& r) {
     bool carry;
     uint16_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
-    asm volatile("calll %P[stub]"
+    asm volatile("callw %P[stub]"
                  : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di)
                  : [stub] "i"(&stub)
                  : "memory");

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -49,9 +50,16 @@ void set_handle_count() {
     (void)dos::call_dos(r);
 }
 
+// Through DOS's call itself, not dos_resize: g++ realigns the stack of a
+// function that drops a result returned in memory, which the 16-bit calls
+// refuse.
+void resize_own_block(uint16_t paragraphs) {
+    (void)dos::memory_call(dos::resize, paragraphs, program_segment());
+}
+
 void grow_fully() {
-    DosResult<MemoryAnswer> all = dos_resize(program_segment(), 0xFFFF);
-    if (!all.ok()) (void)dos_resize(program_segment(), all.value.largest);
+    DosResult<uint16_t> all = dos::memory_call(dos::resize, 0xFFFF, program_segment());
+    if (!all.ok()) resize_own_block(all.value);
 }
 
 // "/C " and the tail's bytes from `from` on, as the interpreter's tail.
@@ -91,7 +99,7 @@ void program_main() {
             break;
         case 'd': duplicate_and_close_output(); break;
         case 't': set_handle_count(); break;
-        case 'm': (void)dos_resize(program_segment(), paragraphs_holding_data(0)); break;
+        case 'm': resize_own_block(paragraphs_holding_data(0)); break;
         case 'g': grow_fully(); break;
         case 'x': run_interpreter(command); break;
         case 'f': {

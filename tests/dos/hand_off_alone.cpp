@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "install/hand_off.h"
 #include "platform/dos/far_memory.h"
+#include "platform/dos/memory_call.h"
 #include "platform/dos/registers.h"
 #include "platform/memory.h"
 #include "platform/programs.h"
@@ -36,7 +37,9 @@ extern "C" {
 // vorni::upgrade_run()
 [[noreturn]] void __wrap__ZN5vorni11upgrade_runEv() {
     const uint16_t environment = dos::far_word(dos::own_segment(), psp_environment);
-    (void)dos_resize(environment, uint16_t((environment_bytes() + 15) / 16));
+    // DOS's call itself, not dos_resize: g++ realigns the stack of a function
+    // that drops a result returned in memory, which the 16-bit calls refuse.
+    (void)dos::memory_call(dos::resize, uint16_t((environment_bytes() + 15) / 16), environment);
     const CommandTail tail = own_command_tail();
     const uint8_t length = tail.bytes[0] < 126 ? tail.bytes[0] : 126;
     char path[128] = {};

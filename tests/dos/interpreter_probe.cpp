@@ -7,6 +7,7 @@
 // ends with exit code 0. With PROBE_WAIT set it first waits for a key, silently.
 #include <cstdint>
 
+#include "platform/dos/memory_call.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -36,7 +37,9 @@ void program_main() {
 
     char real[80];
     const char* interpreter = probe::environment_value("PROBE_COMSPEC", real, sizeof real);
-    (void)dos_resize(program_segment(), paragraphs_holding_data(0));
+    // DOS's call itself, not dos_resize: g++ realigns the stack of a function
+    // that drops a result returned in memory, which the 16-bit calls refuse.
+    (void)dos::memory_call(dos::resize, paragraphs_holding_data(0), program_segment());
     FileControlBlock first{}, second{};
     (void)dos_execute(interpreter ? interpreter : "Z:\\COMMAND.COM", tail, first, second);
     dos_end_process(0);

@@ -174,9 +174,18 @@ MUTANTS = [
         "edits": [("            roll_back(result);\n", "")],
         "must": "fuzzers",
     },
+    {
+        "name": "the 16-bit calls leave the arguments' stack offsets as they were",
+        "file": "tools/short_calls/short_calls.py",
+        "edits": [("SHORTER_BY = 2  #", "SHORTER_BY = 0  #")],
+        "must": "DOS probes",
+    },
 ]
 
-SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers"]
+SUITES = ["sweeps", "unit tests", "scenarios", "fuzzers", "DOS probes"]
+# The DOS build and two of its probe programs on DOSBox, only for the changes
+# that they must catch (the DOS build takes minutes of each change's time).
+DOS_PROBES = "dos_backend|dos_screen_restore"
 FUZZERS = [
     "field_reader",
     "full_file_name",
@@ -242,8 +251,8 @@ def run(command, cwd, timeout=SUITE_TIMEOUT_S, env=None):
         return -1, f"timed out after {timeout} s"
 
 
-def build(tree, jobs):
-    for preset in ("host", "fuzz"):
+def build(tree, jobs, dos):
+    for preset in ("host", "fuzz") + (("dos",) if dos else ()):
         status, log = run(["cmake", "--preset", preset], tree)
         if status == 0:
             status, log = run(["cmake", "--build", "--preset", preset, "-j", str(jobs)], tree)
@@ -279,7 +288,7 @@ def fuzz(tree, seconds):
     return 1 if any([process.wait() for process in runs]) else 0
 
 
-def run_suites(tree, fuzz_seconds):
+def run_suites(tree, fuzz_seconds, dos):
     unit_tests = "build/host/tests/unit/unit_tests"
     outcomes = {}
     outcomes["sweeps"] = run([unit_tests, "--gtest_filter=*Sweep*"], tree)[0]
@@ -288,6 +297,10 @@ def run_suites(tree, fuzz_seconds):
         [sys.executable, "tests/scenarios/runner/run.py", "--engine", "sim"], tree
     )[0]
     outcomes["fuzzers"] = fuzz(tree, fuzz_seconds)
+    if dos:
+        outcomes["DOS probes"] = run(["ctest", "--test-dir", "build/dos", "-R", DOS_PROBES], tree)[
+            0
+        ]
     return {suite: status != 0 for suite, status in outcomes.items()}
 
 
@@ -312,11 +325,12 @@ def main():
 
     tree = SOURCE_ROOT / "build" / "mutants" / "tree"
     sync_tree(tree)
-    failure = build(tree, args.jobs)
+    dos = any(m["must"] == "DOS probes" for m in chosen)
+    failure = build(tree, args.jobs, dos)
     if failure:
         print(failure[-3000:])
         sys.exit("the unchanged copy does not build")
-    caught_unchanged = run_suites(tree, args.fuzz_seconds)
+    caught_unchanged = run_suites(tree, args.fuzz_seconds, dos)
     if any(caught_unchanged.values()):
         sys.exit(
             "suites fail on the unchanged copy: "
@@ -330,17 +344,17 @@ def main():
         original = (tree / mutant["file"]).read_text()
         problem = apply(tree, mutant)
         if not problem:
-            log = build(tree, args.jobs)
+            log = build(tree, args.jobs, dos)
             problem = log and "does not build:\n" + log[-2000:]
-        caught = {} if problem else run_suites(tree, args.fuzz_seconds)
+        caught = {} if problem else run_suites(tree, args.fuzz_seconds, dos)
         (tree / mutant["file"]).write_text(original)
         if problem:
             print(problem)
             missed = True
-        elif not caught[mutant["must"]]:
+        elif not caught.get(mutant["must"]):
             missed = True
         rows.append((mutant, caught, problem))
-    build(tree, args.jobs)  # the copy as the source tree again
+    build(tree, args.jobs, dos)  # the copy as the source tree again
 
     width = max(len(m["name"]) for m, _, _ in rows) if rows else 10
     print(
@@ -354,9 +368,12 @@ def main():
         cells = (
             ["(not run)".ljust(10)] * len(SUITES)
             if problem
-            else [("caught" if caught[s] else "missed").ljust(10) for s in SUITES]
+            else [
+                ("-" if s not in caught else "caught" if caught[s] else "missed").ljust(10)
+                for s in SUITES
+            ]
         )
-        verdict = "ok" if not problem and caught[mutant["must"]] else "NOT CAUGHT"
+        verdict = "ok" if not problem and caught.get(mutant["must"]) else "NOT CAUGHT"
         print(
             mutant["name"].ljust(width) + "  " + "  ".join(cells) + f"  {mutant['must']}: {verdict}"
         )

@@ -11,7 +11,9 @@ to the 16-bit forms. The compiler addresses its incoming stack arguments
 for a 4-byte return address: with the unwind tables' CFA (-fasynchronous-
 unwind-tables puts a directive at every change of it) at K bytes above the
 register an operand is based on, an offset N >= K is an argument and moves
-down by 2. What the filter cannot account for fails the build with the line.
+down by 2. Memory operands through BX, BP, SI and DI take the 16-bit
+address form, a byte shorter. What the filter cannot account for fails the
+build with the line.
 
 usage: short_calls.py IN.s OUT.s
 """
@@ -30,6 +32,8 @@ SHORTER_BY = 2  # a 16-bit near call pushes 2 bytes
 LABELS = re.compile(r"^(\s*(?:[\w.$]+:\s*)*)(.*)$")
 MEMORY = re.compile(r"(-?[\w.$+-]*)\(([^)]*)\)")
 INTEGER = re.compile(r"-?(0x[0-9a-fA-F]+|\d+)$")
+# A displacement a 16-bit address holds: a symbol's (below 64 KB), or none.
+SYMBOL = re.compile(r"([A-Za-z_.$][\w.$]*([+-]\d+)?)?$")
 WORD_REGISTER = {"%eax": "%ax", "%ebx": "%bx", "%ecx": "%cx", "%edx": "%dx"}
 WORD_REGISTER.update({"%esi": "%si", "%edi": "%di", "%ebp": "%bp"})
 # The registers the CFA can be kept in: the stack pointer, the frame pointer.
@@ -133,6 +137,11 @@ class Filter:
         for match in MEMORY.finditer(operands):
             displacement, registers = match.groups()
             if not self.in_frame(registers):
+                short = None if mnemonic.startswith("lea") else word_address(registers)
+                if short and word_displacement(displacement):
+                    out.append(operands[last : match.start()])
+                    out.append(f"{displacement}({short})")
+                    last = match.end()
                 continue
             if mnemonic.startswith("pop") and registers.startswith("%esp"):
                 raise Refused("a pop into the stack (addressed after the pop)")
@@ -185,6 +194,32 @@ class Filter:
                 if self.cfa[1] > RETURN_ADDRESS_BYTES:
                     return
         raise Refused("a use of the stack or frame pointer the filter cannot account for")
+
+
+def word_address(registers):
+    """A 32-bit address's 16-bit form, where there is one: a base or index of
+    BX, BP, SI, DI, or BX or BP plus SI or DI, unscaled. A valid address is
+    below 64 KB and 16-bit sums wrap as the 32-bit ones do there, so it is
+    the same address; BP's SS is DS where compiled code runs (CS = DS = SS)."""
+    parts = [part.strip() for part in registers.split(",")]
+    if len(parts) == 3 and parts[2] != "1" or len(parts) > 3:
+        return None
+    used = [WORD_REGISTER.get(part) for part in parts[:2] if part]
+    if not used or None in used:
+        return None
+    if len(used) == 1:
+        return used[0] if used[0] in ("%bx", "%bp", "%si", "%di") else None
+    bases = [r for r in used if r in ("%bx", "%bp")]
+    indexes = [r for r in used if r in ("%si", "%di")]
+    return f"{bases[0]},{indexes[0]}" if len(bases) == 1 and len(indexes) == 1 else None
+
+
+def word_displacement(displacement):
+    """Whether a 16-bit address holds the displacement: a symbol's or a
+    constant of 16 bits."""
+    if INTEGER.match(displacement):
+        return -0x8000 <= int(displacement, 0) <= 0xFFFF
+    return SYMBOL.match(displacement) is not None
 
 
 def word_target(operands):

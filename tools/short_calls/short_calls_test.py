@@ -34,7 +34,6 @@ REWRITES = [
     ("call\t*%eax", {}, "callw\t*%ax"),
     ("call\t*%esi", {}, "callw\t*%si"),
     ("call\t*table+4", {}, "callw\t*table+4"),
-    ("call\t*8(%ebx)", {"cfa": 8}, "callw\t*8(%ebx)"),
     ("call\t*12(%esp)", {"cfa": 8}, "callw\t*10(%esp)"),
     ("ret", {"cfa": 4}, "retw"),
     ("ret\t$8", {"cfa": 4}, "retw\t$8"),
@@ -53,15 +52,32 @@ REWRITES = [
     # %ebp: the frame pointer while it holds the CFA, else a register
     ("movl\t8(%ebp), %eax", {"cfa": 8, "frame_pointer": True}, "movl\t6(%ebp), %eax"),
     ("movl\t-12(%ebp), %eax", {"cfa": 8, "frame_pointer": True}, "movl\t-12(%ebp), %eax"),
-    ("movl\t8(%ebp), %eax", {"cfa": 8}, "movl\t8(%ebp), %eax"),
+    ("movl\t8(%ebp), %eax", {"cfa": 8}, "movl\t8(%bp), %eax"),
     ("movl\t%ebp, %esp", {"cfa": 8, "frame_pointer": True}, "movl\t%ebp, %esp"),
     ("popl\t%ebp", {"cfa": 8, "frame_pointer": True}, "popl\t%ebp"),
+    # 32-bit addresses with a 16-bit form take it; the others, and LEA's
+    # arithmetic (its result is 32 bits wide), stay
+    ("movb\t(%ebx), %cl", {"cfa": 8}, "movb\t(%bx), %cl"),
+    ("orw\t%ax, 74(%esi)", {"cfa": 8}, "orw\t%ax, 74(%si)"),
+    ("cmpb\t%dl, -1(%edi)", {"cfa": 8}, "cmpb\t%dl, -1(%di)"),
+    ("movl\ttable(%ebx,%esi), %eax", {"cfa": 8}, "movl\ttable(%bx,%si), %eax"),
+    ("movl\ttable+4(%edi,%ebp), %eax", {"cfa": 8}, "movl\ttable+4(%bp,%di), %eax"),
+    ("movb\t%es:(%edi), %al", {"cfa": 8}, "movb\t%es:(%di), %al"),
+    ("movb\t.LC3(,%esi,1), %al", {"cfa": 8}, "movb\t.LC3(%si), %al"),
+    ("movl\ttable(,%esi,4), %eax", {"cfa": 8}, "movl\ttable(,%esi,4), %eax"),
+    ("movl\t(%eax), %eax", {"cfa": 8}, "movl\t(%eax), %eax"),
+    ("movl\t(%ebx,%ebp), %eax", {"cfa": 8}, "movl\t(%ebx,%ebp), %eax"),
+    ("movl\t(%esi,%edi), %eax", {"cfa": 8}, "movl\t(%esi,%edi), %eax"),
+    ("movl\t70000(%ebx), %eax", {"cfa": 8}, "movl\t70000(%ebx), %eax"),
+    ("leal\t-48(%ebx), %eax", {"cfa": 8}, "leal\t-48(%ebx), %eax"),
+    ("call\t*8(%ebx)", {"cfa": 8}, "callw\t*8(%bx)"),
     # hand-written 16-bit code, and inline assembly, as written
     ("call\t1f", {"mode": ".code16"}, "call\t1f"),
     ("movw\t6(%bp), %ax", {"mode": ".code16"}, "movw\t6(%bp), %ax"),
     ("callw\tvorni_int21", {"cfa": 8, "inline": True}, "callw\tvorni_int21"),
     ("movl\t%esp, %eax", {"cfa": 8, "inline": True}, "movl\t%esp, %eax"),
     ("movl\t%eax, 4(%esp)", {"cfa": 16, "inline": True}, "movl\t%eax, 4(%esp)"),
+    ("movl\t(%ebx), %eax", {"cfa": 16, "inline": True}, "movl\t(%ebx), %eax"),
 ]
 
 # (line, state, the refusal's reason)
@@ -134,11 +150,11 @@ class Assembled(unittest.TestCase):
 
     def test_the_16_bit_forms(self):
         source = ".code16gcc\n.text\nf:\n.cfi_startproc\ncall\tf\ncall\t*%eax\n"
-        source += "movl\t4(%esp), %eax\nret\t$4\nret\n.cfi_endproc\n"
+        source += "movl\t4(%esp), %eax\nmovb\t(%ebx), %cl\nret\t$4\nret\n.cfi_endproc\n"
         status, messages, code = self.assemble(source)
         self.assertEqual(status, 0, messages)
-        # E8 rel16, FF D0, 67 66 8B 44 24 02 (2(%esp)), C2 04 00, C3
-        expected = "e8fdff ffd0 67668b442402 c20400 c3"
+        # E8 rel16, FF D0, 67 66 8B 44 24 02 (2(%esp)), 8A 0F ((%bx)), C2 04 00, C3
+        expected = "e8fdff ffd0 67668b442402 8a0f c20400 c3"
         self.assertEqual(code.hex(), expected.replace(" ", ""))
 
     def test_a_refusal_fails_the_assembly_with_the_line(self):

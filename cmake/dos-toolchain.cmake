@@ -7,14 +7,15 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# No frame pointer is kept, and no stack alignment beyond the 2 bytes that
-# 16-bit calls leave (nothing here needs more; it saves stack and code).
-# Arguments and small results go in registers and a function pops its own
-# stack arguments: code called from assembly says so where it takes
-# arguments. Near calls and returns are the 16-bit ones: the assembler that
-# -B finds first rewrites the compiler's 32-bit ones (tools/short_calls/),
-# following the stack through the unwind tables' directives (which the code
-# is the same with; no .eh_frame is kept).
+# No frame pointer is kept, and the stack is kept 2-byte aligned only (the
+# compiler asks for 4; x86 needs neither, and 16-bit calls leave 2). Arguments
+# and small results go in registers and a function pops its own stack
+# arguments: code called from assembly says so where it takes arguments. The
+# assembler that -B finds first (tools/short_calls/) makes the compiler's
+# near calls and returns 16-bit ones, and its addresses through BX, BP, SI
+# and DI 16-bit addresses; it follows the stack through the unwind tables'
+# directives (the compiler's code is the same with them; no .eh_frame is
+# kept).
 set(VORNI_SHORT_CALLS_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/short_calls)
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
 -fasynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \

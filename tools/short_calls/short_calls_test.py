@@ -162,6 +162,17 @@ class Assembled(unittest.TestCase):
         self.assertNotEqual(status, 0)
         self.assertIn("line 4 (in f): a 32-bit near call or return: calll\tf", messages)
 
+    def test_assembly_on_standard_input_is_refused(self):
+        with tempfile.TemporaryDirectory() as work:
+            done = subprocess.run(
+                [HERE / "as", "--32", "-o", pathlib.Path(work) / "out.o"],
+                input=".code16gcc\ncall\tf\n",
+                capture_output=True,
+                text=True,
+            )
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("no -pipe", done.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

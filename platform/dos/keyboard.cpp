@@ -44,7 +44,7 @@ asm(".section .bss.vorni_keyboard_stack,\"aw\",@nobits\n"
     ".balign 4\n"
     ".globl vorni_keyboard_stack, vorni_keyboard_stack_top\n" // KEYCOST.EXE measures it
     "vorni_keyboard_stack:\n"
-    // The deepest use, 76 bytes (KEYCOST.EXE on DOSBox and FreeDOS), and
+    // The deepest use, 74 bytes (KEYCOST.EXE on DOSBox and FreeDOS), and
     // the 64-byte margin that tests/dos/run_stack_use.py holds it to,
     // rounded up.
     "    .skip 144\n"

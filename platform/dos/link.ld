@@ -8,10 +8,10 @@ OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 /* The deepest use over every scenario on DOSBox, DOSBox-X and FreeDOS was
- * 1,826 bytes (FreeDOS, the parameter rewrite of a file that ends in an
+ * 1,814 bytes (FreeDOS, the parameter rewrite of a file that ends in an
  * empty line), plus the 512-byte margin that tests/dos/run_stack_use.py
  * holds it to, rounded up. */
-VORNI_STACK_BYTES = 2352;
+VORNI_STACK_BYTES = 2336;
 
 SECTIONS
 {

@@ -85,9 +85,11 @@ class UnquotedValue {
             return;
         }
         put_held_spaces();
+        if (byte == quote) holds_quote_ = true;
         value_.append(byte);
     }
 
+    bool holds_quote() const { return holds_quote_; }
     Text finish() { return value_.finish(); }
 
   private:
@@ -100,9 +102,13 @@ class UnquotedValue {
     bool started_ = false;
     bool quoted_ = false;
     bool quote_closed_ = false;
+    bool holds_quote_ = false;
 };
 
-Text read_unquoted_field(TextFile& file, uint8_t byte) {
+// `quoted_form` is cleared when the value holds a quote. A value holds no NUL
+// or Ctrl-Z, and one with a quote starts with none of blank, tab and quote and
+// ends in no blank, so that it reads back without quotes.
+Text read_unquoted_field(TextFile& file, uint8_t byte, bool& quoted_form) {
     UnquotedValue value;
     bool after_dropped_lf = false;
     for (;;) {
@@ -115,22 +121,23 @@ Text read_unquoted_field(TextFile& file, uint8_t byte) {
         after_dropped_lf = byte == lf;
         if (!detail::next_byte(file, byte)) break;
     }
+    quoted_form = !value.holds_quote();
     return value.finish();
 }
 } // namespace
 
-Text detail::read_field(TextFile& file, bool& quoted) {
+Text detail::read_field(TextFile& file, bool& quoted_form) {
     uint8_t byte = 0;
     do {
         if (!next_byte(file, byte)) failure_stop(Message::input_past_end_of_file);
     } while (byte == space);
-    quoted = byte == quote;
-    return quoted ? read_quoted_field(file) : read_unquoted_field(file, byte);
+    quoted_form = true;
+    return byte == quote ? read_quoted_field(file) : read_unquoted_field(file, byte, quoted_form);
 }
 
 Text read_field(TextFile& file) {
-    bool quoted = false;
-    return detail::read_field(file, quoted);
+    bool quoted_form = false;
+    return detail::read_field(file, quoted_form);
 }
 
 } // namespace vorni

@@ -9,7 +9,8 @@ ParameterRecord read_record(TextFile& file) {
     // A braced list is evaluated in order: key, value, description.
     ParameterRecord record{detail::read_field(file, quoted[0]), detail::read_field(file, quoted[1]),
                            detail::read_field(file, quoted[2])};
-    record.read_quoted = static_cast<uint8_t>(quoted[0] | quoted[1] << 1 | quoted[2] << 2);
+    record.read_forms = 7;
+    record.quoted_forms = static_cast<uint8_t>(quoted[0] | quoted[1] << 1 | quoted[2] << 2);
     return record;
 }
 

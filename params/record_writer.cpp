@@ -134,9 +134,9 @@ struct FileOut {
 
 void write_record(TextFile& file, const ParameterRecord& record) {
     const Text fields[] = {record.key, record.value, record.description};
-    uint8_t quoted = record.read_quoted;
-    for (uint8_t i = 0; quoted != 7 && i < 3; ++i) {
-        if (quoted >> i & 1) continue;
+    uint8_t quoted = record.quoted_forms & record.read_forms;
+    for (uint8_t i = 0; record.read_forms != 7 && i < 3; ++i) {
+        if (record.read_forms >> i & 1) continue;
         const detail::FieldForm form = detail::field_form(fields[i]);
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);

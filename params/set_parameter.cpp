@@ -30,7 +30,7 @@ Text parameter_copy(Text tmp_dir) {
         act([&] {
             if (record.key == key) {
                 record.value = value;
-                record.read_quoted &= ~2; // the writer looks at the new value
+                record.read_forms &= ~2; // the writer looks at the new value
             }
         });
         act([&] { write_record(copy, record); });

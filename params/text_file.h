@@ -50,10 +50,14 @@ struct ParameterRecord {
     Text key;
     Text value;
     Text description;
-    // Bit i (key 1, value 2, description 4): field i was read between quotes,
-    // so it holds no quote, NUL or Ctrl-Z and goes out quoted without a look
-    // at its bytes. Whatever replaces a field clears its bit.
-    uint8_t read_quoted = 0;
+    // What the reader learned of each field, bit i for field i (key 1, value
+    // 2, description 4). A bit of `read_forms`: the field is as the reader
+    // gave it, so it holds no NUL or Ctrl-Z and its bit of `quoted_forms`
+    // tells its form without a look at its bytes: set, between quotes; clear
+    // (it holds a quote), without them. Whatever replaces a field clears its
+    // bit of `read_forms`.
+    uint8_t read_forms = 0;
+    uint8_t quoted_forms = 0;
 };
 
 // Opens `name` (through full_file_name, wildcards refused) in `mode` into

@@ -31,8 +31,9 @@ bool refill_if_empty(TextFile& file);
     byte = file.buffer[file.position++];
     return true;
 }
-// read_field, telling in `quoted` whether the field stood between quotes.
-Text read_field(TextFile& file, bool& quoted);
+// read_field, telling in `quoted_form` whether the field reads back from
+// between quotes (it holds no quote); when not, it reads back without them.
+Text read_field(TextFile& file, bool& quoted_form);
 
 // Steps back over the byte that next_byte gave last.
 inline void give_back_byte(TextFile& file) {

@@ -41,10 +41,8 @@ Text read_quoted_field(TextFile& file) {
     TextBuilder field;
     while (file.position < file.fill || detail::refill_if_empty(file)) {
         const uint8_t* held = file.buffer + file.position;
-        if (file.next_nul < file.position)
-            file.next_nul = static_cast<uint16_t>(file.position +
-                                                  find_byte(held, file.fill - file.position, nul));
-        const uint16_t plain = static_cast<uint16_t>(file.next_nul - file.position);
+        const uint16_t plain =
+            static_cast<uint16_t>(detail::nul_at_or_after(file, file.position) - file.position);
         const uint16_t span = find_byte(held, plain, quote);
         field.append(held, span);
         file.position = static_cast<uint16_t>(file.position + span);

@@ -26,11 +26,11 @@ Text parameter_copy(Text tmp_dir) {
     }
     while (!end_of_data(source)) {
         StringScope record_scope;
-        ParameterRecord record = act([&] { return read_record(source); });
+        ParameterRecord record = act([&] { return read_record_in_buffer(source); });
         act([&] {
             if (record.key == key) {
-                record.value = value;
-                record.read_forms &= ~2; // the writer looks at the new value
+                // The writer looks at the new value.
+                record.replace_value(value);
             }
         });
         act([&] { write_record(copy, record); });

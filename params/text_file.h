@@ -54,10 +54,20 @@ struct ParameterRecord {
     // 2, description 4). A bit of `read_forms`: the field is as the reader
     // gave it, so it holds no NUL or Ctrl-Z and its bit of `quoted_forms`
     // tells its form without a look at its bytes: set, between quotes; clear
-    // (it holds a quote), without them. Whatever replaces a field clears its
-    // bit of `read_forms`.
+    // (it holds a quote), without them.
     uint8_t read_forms = 0;
     uint8_t quoted_forms = 0;
+    // The record's bytes as read, when they are exactly what the writer would
+    // write for it; else empty.
+    Text written_form = Text();
+
+    // A value that did not come from the reader: the writer works out its
+    // form, and the record's bytes as read are no longer its written form.
+    void replace_value(Text new_value) {
+        value = new_value;
+        read_forms &= ~2;
+        written_form = Text();
+    }
 };
 
 // Opens `name` (through full_file_name, wildcards refused) in `mode` into

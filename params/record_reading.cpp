@@ -14,45 +14,60 @@ constexpr uint8_t quote = '"';
     return true;
 }
 
-// A record in the writer's own form, "key","value","description" CR LF, that
-// the buffer holds whole with no NUL inside, read in place: its fields and its
-// bytes are spans of the buffer. False, with the position as it was, for any
-// other record. It never passes a NUL, so a NUL it looks up is also the first
-// one after the position.
-[[gnu::noinline]] bool read_in_place(TextFile& file, ParameterRecord& record) {
-    uint16_t at = file.position;
-    Text* const fields[] = {&record.key, &record.value, &record.description};
-    for (uint8_t i = 0; i < 3; ++i) {
-        if ((i > 0 && !take(file, at, ',')) || !take(file, at, quote)) return false;
-        const uint16_t plain = static_cast<uint16_t>(detail::nul_at_or_after(file, at) - at);
-        const uint16_t span = find_byte(file.buffer + at, plain, quote);
-        if (span == plain) return false;
-        *fields[i] = Text(file.buffer + at, span);
-        at = static_cast<uint16_t>(at + span + 1);
+// Fields `first` to the last, each as read_field reads it.
+void read_fields_from(TextFile& file, ParameterRecord& record, Text* const (&fields)[3],
+                      uint8_t first) {
+    for (uint8_t i = first; i < 3; ++i) {
+        bool quoted_form = false;
+        *fields[i] = detail::read_field(file, quoted_form);
+        record.quoted_forms = static_cast<uint8_t>(record.quoted_forms | quoted_form << i);
     }
-    if (!take(file, at, '\r') || !take(file, at, '\n')) return false;
-    record.written_form = Text(file.buffer + file.position, static_cast<uint16_t>(at - file.position));
-    file.position = at;
-    return true;
+    record.read_forms = 7;
 }
 } // namespace
 
 ParameterRecord read_record(TextFile& file) {
-    bool quoted[3];
-    // A braced list is evaluated in order: key, value, description.
-    ParameterRecord record{detail::read_field(file, quoted[0]), detail::read_field(file, quoted[1]),
-                           detail::read_field(file, quoted[2])};
-    record.read_forms = 7;
-    record.quoted_forms = static_cast<uint8_t>(quoted[0] | quoted[1] << 1 | quoted[2] << 2);
+    ParameterRecord record;
+    Text* const fields[] = {&record.key, &record.value, &record.description};
+    read_fields_from(file, record, fields, 0);
     return record;
 }
 
-// A call of its own, as read_record is.
-[[gnu::noinline]] ParameterRecord read_record_in_buffer(TextFile& file) {
+ParameterRecord read_record_in_buffer(TextFile& file) {
     ParameterRecord record;
-    if (!read_in_place(file, record)) return read_record(file);
-    record.read_forms = 7;
-    record.quoted_forms = 7;
+    Text* const fields[] = {&record.key, &record.value, &record.description};
+    const uint16_t start = file.position;
+    // Each field in the writer's form, "field", and a comma or, after the
+    // last, CR LF, held whole in the buffer with no NUL inside, is a span of
+    // it, read as the field reader would read it. Such a field never passes
+    // a NUL, so a NUL looked up is also the first one after the position.
+    uint8_t i = 0;
+    for (; i < 3; ++i, record.quoted_forms = static_cast<uint8_t>(record.quoted_forms << 1 | 1)) {
+        uint16_t at = file.position;
+        if (!take(file, at, quote)) break;
+        const uint16_t plain = static_cast<uint16_t>(detail::nul_at_or_after(file, at) - at);
+        const uint16_t span = find_byte(file.buffer + at, plain, quote);
+        if (span == plain) break;
+        const Text field(file.buffer + at, span);
+        at = static_cast<uint16_t>(at + span + 1);
+        if (i < 2 ? !take(file, at, ',') : !take(file, at, '\r') || !take(file, at, '\n')) break;
+        *fields[i] = field;
+        file.position = at;
+    }
+    if (i == 3) {
+        record.read_forms = 7;
+        record.written_form = Text(file.buffer + start, static_cast<uint16_t>(file.position - start));
+        return record;
+    }
+    // From the first field in another form on, the field reader reads the
+    // rest, which may refill the buffer: the fields read so far go into the
+    // string space first.
+    for (uint8_t k = 0; k < i; ++k) {
+        TextBuilder copy;
+        copy.append(fields[k]->data(), fields[k]->size());
+        *fields[k] = copy.finish();
+    }
+    read_fields_from(file, record, fields, i);
     return record;
 }
 

@@ -98,14 +98,17 @@ void write_record(TextFile& file, const ParameterRecord& record) {
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
-    // For each field its quotes when it goes out quoted, a comma between two
-    // fields and CR LF after the last.
-    const Text quote_mark = constant_text("\"");
+    // Each field, and before, between and after the fields the bytes that
+    // stand there: the quotes of the quoted fields beside them, a comma
+    // between two fields, CR LF after the last. Each is a part of `","` or
+    // `"\r\n`, one span for the buffer.
+    put_bytes(file, Text("\"", quoted & 1));
     for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
-        if (quoted & 1) put_bytes(file, quote_mark);
         put_bytes(file, fields[i]);
-        if (quoted & 1) put_bytes(file, quote_mark);
-        put_bytes(file, i < 2 ? constant_text(",") : constant_text("\r\n"));
+        const bool before = quoted & 1;
+        const bool after = quoted >> 1 & 1;
+        put_bytes(file, i < 2 ? Text("\",\"" + !before, 1 + before + after)
+                              : Text("\"\r\n" + !before, 2 + before));
     }
 }
 

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         open_text_file(file, text("C:\\SUITE\\F.DAT"), TextFileMode::read);
         while (!end_of_data(file)) {
             StringScope scope;
-            const ParameterRecord record = read_record_in_buffer(file);
+            const ParameterRecord record = read_record(file);
             const std::string read[3] = {fuzz::as_string(record.key),
                                          fuzz::as_string(record.value),
                                          fuzz::as_string(record.description)};

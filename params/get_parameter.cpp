@@ -16,7 +16,7 @@ void get_parameter(Text dat_dir, Text key, Text& value) {
         ParameterRecord record = act([&] { return read_record(file); });
         bool found = act([&] {
             if (!(record.key == key)) return false;
-            value = record_scope.keep(record.value);
+            value = record_scope.keep(join(record.value, Text())); // out of the buffer
             return true;
         });
         if (found) break;

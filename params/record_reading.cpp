@@ -14,26 +14,11 @@ constexpr uint8_t quote = '"';
     return true;
 }
 
-// Fields `first` to the last, each as read_field reads it.
-void read_fields_from(TextFile& file, ParameterRecord& record, Text* const (&fields)[3],
-                      uint8_t first) {
-    for (uint8_t i = first; i < 3; ++i) {
-        bool quoted_form = false;
-        *fields[i] = detail::read_field(file, quoted_form);
-        record.quoted_forms = static_cast<uint8_t>(record.quoted_forms | quoted_form << i);
-    }
-    record.read_forms = 7;
-}
 } // namespace
 
-ParameterRecord read_record(TextFile& file) {
-    ParameterRecord record;
-    Text* const fields[] = {&record.key, &record.value, &record.description};
-    read_fields_from(file, record, fields, 0);
-    return record;
-}
-
-ParameterRecord read_record_in_buffer(TextFile& file) {
+// A call of its own: the file is then one register, its fields at small
+// displacements from it.
+[[gnu::noinline]] ParameterRecord read_record(TextFile& file) {
     ParameterRecord record;
     Text* const fields[] = {&record.key, &record.value, &record.description};
     const uint16_t start = file.position;
@@ -42,7 +27,7 @@ ParameterRecord read_record_in_buffer(TextFile& file) {
     // it, read as the field reader would read it. Such a field never passes
     // a NUL, so a NUL looked up is also the first one after the position.
     uint8_t i = 0;
-    for (; i < 3; ++i, record.quoted_forms = static_cast<uint8_t>(record.quoted_forms << 1 | 1)) {
+    for (; i < 3; ++i) {
         uint16_t at = file.position;
         if (!take(file, at, quote)) break;
         const uint16_t plain = static_cast<uint16_t>(detail::nul_at_or_after(file, at) - at);
@@ -54,20 +39,21 @@ ParameterRecord read_record_in_buffer(TextFile& file) {
         *fields[i] = field;
         file.position = at;
     }
+    record.read_forms = 7;
+    record.quoted_forms = static_cast<uint8_t>((1 << i) - 1);
     if (i == 3) {
-        record.read_forms = 7;
         record.written_form = Text(file.buffer + start, static_cast<uint16_t>(file.position - start));
         return record;
     }
     // From the first field in another form on, the field reader reads the
-    // rest, which may refill the buffer: the fields read so far go into the
-    // string space first.
-    for (uint8_t k = 0; k < i; ++k) {
-        TextBuilder copy;
-        copy.append(fields[k]->data(), fields[k]->size());
-        *fields[k] = copy.finish();
+    // rest, which may refill the buffer: the fields read so far are copied
+    // into the string space first.
+    for (uint8_t k = 0; k < i; ++k) *fields[k] = join(*fields[k], Text());
+    for (; i < 3; ++i) {
+        bool quoted_form = false;
+        *fields[i] = detail::read_field(file, quoted_form);
+        record.quoted_forms = static_cast<uint8_t>(record.quoted_forms | quoted_form << i);
     }
-    read_fields_from(file, record, fields, i);
     return record;
 }
 

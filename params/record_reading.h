@@ -4,13 +4,12 @@
 
 namespace vorni {
 
+// The next record, each field as read_field reads it, with the same DOS
+// reads. Its texts may be spans of the file's buffer, valid until the next
+// read from the file: a caller that keeps one longer copies it. The fields
+// at the record's start that stand in the writer's form, "field" and a comma
+// or after the last CR LF, whole in the buffer, are such spans; when all
+// three are, the record's bytes are its written_form.
 ParameterRecord read_record(TextFile& file);
-
-// read_record for a caller that is done with the record before its next read
-// from the file, as the rewrite is: a record in the writer's own form that the
-// buffer holds whole is read in place, its texts and its written_form spans of
-// the buffer that stay valid until the next read; any other record as
-// read_record reads it. The same fields and the same DOS reads either way.
-ParameterRecord read_record_in_buffer(TextFile& file);
 
 } // namespace vorni

@@ -26,7 +26,7 @@ Text parameter_copy(Text tmp_dir) {
     }
     while (!end_of_data(source)) {
         StringScope record_scope;
-        ParameterRecord record = act([&] { return read_record_in_buffer(source); });
+        ParameterRecord record = act([&] { return read_record(source); });
         act([&] {
             if (record.key == key) {
                 // The writer looks at the new value.

@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (!end_of_data(file)) {
             StringScope scope;
             const ParameterRecord record = read_record(file);
-            const std::string read[3] = {fuzz::as_string(record.key),
-                                         fuzz::as_string(record.value),
-                                         fuzz::as_string(record.description)};
+            const std::string read[3] = {fuzz::as_string(record.fields[0]),
+                                         fuzz::as_string(record.fields[1]),
+                                         fuzz::as_string(record.fields[2])};
             if (!record.written_form.empty())
                 FUZZ_REQUIRE(fuzz::as_string(record.written_form) ==
                              '"' + read[0] + "\",\"" + read[1] + "\",\"" + read[2] + "\"\r\n");

@@ -20,7 +20,6 @@ constexpr uint8_t quote = '"';
 // displacements from it.
 [[gnu::noinline]] ParameterRecord read_record(TextFile& file) {
     ParameterRecord record;
-    Text* const fields[] = {&record.key, &record.value, &record.description};
     const uint16_t start = file.position;
     // Each field in the writer's form, "field", and a comma or, after the
     // last, CR LF, held whole in the buffer with no NUL inside, is a span of
@@ -36,7 +35,7 @@ constexpr uint8_t quote = '"';
         const Text field(file.buffer + at, span);
         at = static_cast<uint16_t>(at + span + 1);
         if (i < 2 ? !take(file, at, ',') : !take(file, at, '\r') || !take(file, at, '\n')) break;
-        *fields[i] = field;
+        record.fields[i] = field;
         file.position = at;
     }
     record.read_forms = 7;
@@ -48,10 +47,10 @@ constexpr uint8_t quote = '"';
     // From the first field in another form on, the field reader reads the
     // rest, which may refill the buffer: the fields read so far are copied
     // into the string space first.
-    for (uint8_t k = 0; k < i; ++k) *fields[k] = join(*fields[k], Text());
+    for (uint8_t k = 0; k < i; ++k) record.fields[k] = join(record.fields[k], Text());
     for (; i < 3; ++i) {
         bool quoted_form = false;
-        *fields[i] = detail::read_field(file, quoted_form);
+        record.fields[i] = detail::read_field(file, quoted_form);
         record.quoted_forms = static_cast<uint8_t>(record.quoted_forms | quoted_form << i);
     }
     return record;

@@ -90,7 +90,7 @@ void put_bytes(TextFile& file, Text field) {
 
 void write_record(TextFile& file, const ParameterRecord& record) {
     if (!record.written_form.empty()) return put_bytes(file, record.written_form);
-    const Text fields[] = {record.key, record.value, record.description};
+    const Text(&fields)[3] = record.fields;
     uint8_t quoted = record.quoted_forms & record.read_forms;
     for (uint8_t i = 0; record.read_forms != 7 && i < 3; ++i) {
         if (record.read_forms >> i & 1) continue;

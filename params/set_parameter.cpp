@@ -28,7 +28,7 @@ Text parameter_copy(Text tmp_dir) {
         StringScope record_scope;
         ParameterRecord record = act([&] { return read_record(source); });
         act([&] {
-            if (record.key == key) {
+            if (record.key() == key) {
                 // The writer looks at the new value.
                 record.replace_value(value);
             }

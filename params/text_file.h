@@ -47,9 +47,8 @@ struct TextFile {
 };
 
 struct ParameterRecord {
-    Text key;
-    Text value;
-    Text description;
+    // Key, value and description, in this order in the file.
+    Text fields[3];
     // What the reader learned of each field, bit i for field i (key 1, value
     // 2, description 4). A bit of `read_forms`: the field is as the reader
     // gave it, so it holds no NUL or Ctrl-Z and its bit of `quoted_forms`
@@ -61,10 +60,13 @@ struct ParameterRecord {
     // write for it; else empty.
     Text written_form = Text();
 
+    Text key() const { return fields[0]; }
+    Text value() const { return fields[1]; }
+
     // A value that did not come from the reader: the writer works out its
     // form, and the record's bytes as read are no longer its written form.
     void replace_value(Text new_value) {
-        value = new_value;
+        fields[1] = new_value;
         read_forms &= ~2;
         written_form = Text();
     }

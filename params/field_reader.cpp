@@ -41,8 +41,10 @@ Text read_quoted_field(TextFile& file) {
     TextBuilder field;
     while (file.position < file.fill || detail::refill_if_empty(file)) {
         const uint8_t* held = file.buffer + file.position;
-        const uint16_t plain =
-            static_cast<uint16_t>(detail::nul_at_or_after(file, file.position) - file.position);
+        if (file.next_nul < file.position)
+            file.next_nul = static_cast<uint16_t>(file.position +
+                                                  find_byte(held, file.fill - file.position, nul));
+        const uint16_t plain = static_cast<uint16_t>(file.next_nul - file.position);
         const uint16_t span = find_byte(held, plain, quote);
         field.append(held, span);
         file.position = static_cast<uint16_t>(file.position + span);
@@ -83,11 +85,9 @@ class UnquotedValue {
             return;
         }
         put_held_spaces();
-        if (byte == quote) holds_quote_ = true;
         value_.append(byte);
     }
 
-    bool holds_quote() const { return holds_quote_; }
     Text finish() { return value_.finish(); }
 
   private:
@@ -100,13 +100,9 @@ class UnquotedValue {
     bool started_ = false;
     bool quoted_ = false;
     bool quote_closed_ = false;
-    bool holds_quote_ = false;
 };
 
-// `quoted_form` is cleared when the value holds a quote. A value holds no NUL
-// or Ctrl-Z, and one with a quote starts with none of blank, tab and quote and
-// ends in no blank, so that it reads back without quotes.
-Text read_unquoted_field(TextFile& file, uint8_t byte, bool& quoted_form) {
+Text read_unquoted_field(TextFile& file, uint8_t byte) {
     UnquotedValue value;
     bool after_dropped_lf = false;
     for (;;) {
@@ -119,23 +115,22 @@ Text read_unquoted_field(TextFile& file, uint8_t byte, bool& quoted_form) {
         after_dropped_lf = byte == lf;
         if (!detail::next_byte(file, byte)) break;
     }
-    quoted_form = !value.holds_quote();
     return value.finish();
 }
 } // namespace
 
-Text detail::read_field(TextFile& file, bool& quoted_form) {
+Text detail::read_field(TextFile& file, bool& quoted) {
     uint8_t byte = 0;
     do {
         if (!next_byte(file, byte)) failure_stop(Message::input_past_end_of_file);
     } while (byte == space);
-    quoted_form = true;
-    return byte == quote ? read_quoted_field(file) : read_unquoted_field(file, byte, quoted_form);
+    quoted = byte == quote;
+    return quoted ? read_quoted_field(file) : read_unquoted_field(file, byte);
 }
 
 Text read_field(TextFile& file) {
-    bool quoted_form = false;
-    return detail::read_field(file, quoted_form);
+    bool quoted = false;
+    return detail::read_field(file, quoted);
 }
 
 } // namespace vorni

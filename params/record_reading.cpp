@@ -23,23 +23,24 @@ constexpr uint8_t quote = '"';
     const uint16_t start = file.position;
     // Each field in the writer's form, "field", and a comma or, after the
     // last, CR LF, held whole in the buffer with no NUL inside, is a span of
-    // it, read as the field reader would read it. Such a field never passes
-    // a NUL, so a NUL looked up is also the first one after the position.
+    // it, read as the field reader would read it.
     uint8_t i = 0;
     for (; i < 3; ++i) {
         uint16_t at = file.position;
         if (!take(file, at, quote)) break;
-        const uint16_t plain = static_cast<uint16_t>(detail::nul_at_or_after(file, at) - at);
+        // A NUL known behind the position is looked up again by the field
+        // reader, which drops it.
+        if (file.next_nul < at) break;
+        const uint16_t plain = static_cast<uint16_t>(file.next_nul - at);
         const uint16_t span = find_byte(file.buffer + at, plain, quote);
         if (span == plain) break;
         const Text field(file.buffer + at, span);
         at = static_cast<uint16_t>(at + span + 1);
-        if (i < 2 ? !take(file, at, ',') : !take(file, at, '\r') || !take(file, at, '\n')) break;
+        if (!take(file, at, ",,\r"[i]) || (i == 2 && !take(file, at, '\n'))) break;
         record.fields[i] = field;
         file.position = at;
     }
-    record.read_forms = 7;
-    record.quoted_forms = static_cast<uint8_t>((1 << i) - 1);
+    record.read_quoted = static_cast<uint8_t>((1 << i) - 1);
     if (i == 3) {
         record.written_form = Text(file.buffer + start, static_cast<uint16_t>(file.position - start));
         return record;
@@ -49,9 +50,9 @@ constexpr uint8_t quote = '"';
     // into the string space first.
     for (uint8_t k = 0; k < i; ++k) record.fields[k] = join(record.fields[k], Text());
     for (; i < 3; ++i) {
-        bool quoted_form = false;
-        record.fields[i] = detail::read_field(file, quoted_form);
-        record.quoted_forms = static_cast<uint8_t>(record.quoted_forms | quoted_form << i);
+        bool quoted = false;
+        record.fields[i] = detail::read_field(file, quoted);
+        record.read_quoted = static_cast<uint8_t>(record.read_quoted | quoted << i);
     }
     return record;
 }

@@ -91,9 +91,9 @@ void put_bytes(TextFile& file, Text field) {
 void write_record(TextFile& file, const ParameterRecord& record) {
     if (!record.written_form.empty()) return put_bytes(file, record.written_form);
     const Text(&fields)[3] = record.fields;
-    uint8_t quoted = record.quoted_forms & record.read_forms;
-    for (uint8_t i = 0; record.read_forms != 7 && i < 3; ++i) {
-        if (record.read_forms >> i & 1) continue;
+    uint8_t quoted = record.read_quoted;
+    for (uint8_t i = 0; quoted != 7 && i < 3; ++i) {
+        if (quoted >> i & 1) continue;
         const detail::FieldForm form = detail::field_form(fields[i]);
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);

@@ -49,13 +49,10 @@ struct TextFile {
 struct ParameterRecord {
     // Key, value and description, in this order in the file.
     Text fields[3];
-    // What the reader learned of each field, bit i for field i (key 1, value
-    // 2, description 4). A bit of `read_forms`: the field is as the reader
-    // gave it, so it holds no NUL or Ctrl-Z and its bit of `quoted_forms`
-    // tells its form without a look at its bytes: set, between quotes; clear
-    // (it holds a quote), without them.
-    uint8_t read_forms = 0;
-    uint8_t quoted_forms = 0;
+    // Bit i (key 1, value 2, description 4): field i was read between quotes,
+    // so it holds no quote, NUL or Ctrl-Z and goes out quoted without a look
+    // at its bytes.
+    uint8_t read_quoted = 0;
     // The record's bytes as read, when they are exactly what the writer would
     // write for it; else empty.
     Text written_form = Text();
@@ -63,11 +60,11 @@ struct ParameterRecord {
     Text key() const { return fields[0]; }
     Text value() const { return fields[1]; }
 
-    // A value that did not come from the reader: the writer works out its
-    // form, and the record's bytes as read are no longer its written form.
+    // A value that was not read: the writer works out its form, and the
+    // record's bytes as read are no longer its written form.
     void replace_value(Text new_value) {
         fields[1] = new_value;
-        read_forms &= ~2;
+        read_quoted &= ~2;
         written_form = Text();
     }
 };

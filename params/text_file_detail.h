@@ -3,7 +3,6 @@
 // byte reading and writing out, and the mapping of DOS read and write errors.
 #include <cstdint>
 
-#include "core/bytes.h"
 #include "core/messages.h"
 #include "params/text_file.h"
 
@@ -32,17 +31,8 @@ bool refill_if_empty(TextFile& file);
     byte = file.buffer[file.position++];
     return true;
 }
-// read_field, telling in `quoted_form` whether the field reads back from
-// between quotes (it holds no quote); when not, it reads back without them.
-Text read_field(TextFile& file, bool& quoted_form);
-
-// The first NUL at or after `at` in the data held, or the fill: `next_nul`,
-// looked up again once `at` has passed it.
-[[gnu::always_inline]] inline uint16_t nul_at_or_after(TextFile& file, uint16_t at) {
-    if (file.next_nul < at)
-        file.next_nul = static_cast<uint16_t>(at + find_byte(file.buffer + at, file.fill - at, 0));
-    return file.next_nul;
-}
+// read_field, telling in `quoted` whether the field stood between quotes.
+Text read_field(TextFile& file, bool& quoted);
 
 // Steps back over the byte that next_byte gave last.
 inline void give_back_byte(TextFile& file) {

@@ -64,19 +64,16 @@ Message write_out(TextFile& file) {
 } // namespace detail
 
 namespace {
-// A full buffer is written out before a byte is put in it.
-void write_out_full(TextFile& file) {
-    Message failure = detail::write_out(file);
-    if (failure != Message::none) failure_stop(failure);
-}
-
-// The field's bytes in spans as large as the buffer takes; a buffer is
-// written out only when a byte waits for its room.
+// The bytes in spans as large as the buffer takes; a full buffer is written
+// out only when a byte waits for its room.
 void put_bytes(TextFile& file, Text field) {
     const uint8_t* bytes = field.data();
     uint16_t left = field.size();
     while (left > 0) {
-        if (file.position == text_file_buffer_bytes) write_out_full(file);
+        if (file.position == text_file_buffer_bytes) {
+            const Message failure = detail::write_out(file);
+            if (failure != Message::none) failure_stop(failure);
+        }
         uint16_t room = static_cast<uint16_t>(text_file_buffer_bytes - file.position);
         uint16_t span = left < room ? left : room;
         copy_bytes(file.buffer + file.position, bytes, span);

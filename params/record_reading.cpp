@@ -14,16 +14,16 @@ constexpr uint8_t quote = '"';
     return true;
 }
 
-} // namespace
-
-// A call of its own: the file is then one register, its fields at small
-// displacements from it.
-[[gnu::noinline]] ParameterRecord read_record(TextFile& file) {
-    ParameterRecord record;
+// Reads in place the fields at the record's start that stand in the writer's
+// form, "field" and a comma or after the last CR LF, held whole in the buffer
+// with no NUL inside, as the field reader would read them; gives how many.
+// A faster copy of the field reader's steps for the common record: the field
+// reader's fuzzer reads every file both ways.
+// A call of its own, with the file in one register and its fields at small
+// displacements from it, whose frame is gone again before the field reader
+// runs (the rewrite's stack is deepest under the field reader's stops).
+[[gnu::noinline]] uint8_t read_in_place(TextFile& file, ParameterRecord& record) {
     const uint16_t start = file.position;
-    // Each field in the writer's form, "field", and a comma or, after the
-    // last, CR LF, held whole in the buffer with no NUL inside, is a span of
-    // it, read as the field reader would read it.
     uint8_t i = 0;
     for (; i < 3; ++i) {
         uint16_t at = file.position;
@@ -40,11 +40,18 @@ constexpr uint8_t quote = '"';
         record.fields[i] = field;
         file.position = at;
     }
-    record.read_quoted = static_cast<uint8_t>((1 << i) - 1);
-    if (i == 3) {
+    if (i == 3)
         record.written_form = Text(file.buffer + start, static_cast<uint16_t>(file.position - start));
-        return record;
-    }
+    return i;
+}
+} // namespace
+
+ParameterRecord read_record(TextFile& file) {
+    ParameterRecord record;
+    uint8_t i = read_in_place(file, record);
+    // The fields read in place stood between quotes.
+    record.read_quoted = static_cast<uint8_t>((1 << i) - 1);
+    if (i == 3) return record;
     // From the first field in another form on, the field reader reads the
     // rest, which may refill the buffer: the fields read so far are copied
     // into the string space first.

@@ -2,13 +2,17 @@
 // until the end test says the data has ended. The fields, and whether the
 // reading ends with "Input past end of file", must be those of a plain
 // second reading of the same rules below, which reads the bytes up to the
-// first Ctrl-Z straight from a string.
+// first Ctrl-Z straight from a string. The same file is then read as the
+// rewrite reads it, a record of three fields after each end test: the same
+// fields, whole records of them, and a record's bytes as read, where the
+// reader gives them, must be the record as the writer puts it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_run.h"
+#include "params/record_reading.h"
 #include "params/text_file.h"
 
 using namespace vorni;
@@ -105,5 +109,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Reading expected = read_by_the_rules(bytes);
     FUZZ_REQUIRE(fields == expected.fields);
     FUZZ_REQUIRE(outcome.stopped == expected.past_end);
+
+    std::vector<std::string> record_fields;
+    const fuzz::Outcome by_records = fuzz::run_piece(machine, [&] {
+        TextFile file;
+        open_text_file(file, text("C:\\SUITE\\F.DAT"), TextFileMode::read);
+        while (!end_of_data(file)) {
+            StringScope scope;
+            const ParameterRecord record = read_record(file);
+            const std::string read[3] = {fuzz::as_string(record.fields[0]),
+                                         fuzz::as_string(record.fields[1]),
+                                         fuzz::as_string(record.fields[2])};
+            if (!record.written_form.empty())
+                FUZZ_REQUIRE(fuzz::as_string(record.written_form) ==
+                             '"' + read[0] + "\",\"" + read[1] + "\",\"" + read[2] + "\"\r\n");
+            record_fields.insert(record_fields.end(), read, read + 3);
+        }
+        close_text_file(file);
+    });
+    // A record short of three fields ends the reading as a missing field does.
+    const size_t whole = expected.fields.size() / 3 * 3;
+    FUZZ_REQUIRE(by_records.stopped == (expected.past_end || whole < expected.fields.size()));
+    if (by_records.stopped) FUZZ_REQUIRE(by_records.message == "Input past end of file");
+    FUZZ_REQUIRE(record_fields == std::vector<std::string>(expected.fields.begin(),
+                                                           expected.fields.begin() + whole));
     return 0;
 }

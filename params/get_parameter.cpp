@@ -15,8 +15,8 @@ void get_parameter(Text dat_dir, Text key, Text& value) {
         StringScope record_scope;
         ParameterRecord record = act([&] { return read_record(file); });
         bool found = act([&] {
-            if (!(record.key == key)) return false;
-            value = record_scope.keep(record.value);
+            if (!(record.key() == key)) return false;
+            value = record_scope.keep(join(record.value(), Text())); // out of the buffer
             return true;
         });
         if (found) break;

@@ -64,24 +64,16 @@ Message write_out(TextFile& file) {
 } // namespace detail
 
 namespace {
-// A full buffer is written out before a byte is put in it.
-void write_out_full(TextFile& file) {
-    Message failure = detail::write_out(file);
-    if (failure != Message::none) failure_stop(failure);
-}
-
-[[gnu::always_inline]] inline void put_byte(TextFile& file, uint8_t byte) {
-    if (file.position == text_file_buffer_bytes) write_out_full(file);
-    file.buffer[file.position++] = byte;
-}
-
-// The field's bytes in spans as large as the buffer takes; a buffer is
-// written out only when a byte waits for its room, as put_byte does.
+// The bytes in spans as large as the buffer takes; a full buffer is written
+// out only when a byte waits for its room.
 void put_bytes(TextFile& file, Text field) {
     const uint8_t* bytes = field.data();
     uint16_t left = field.size();
     while (left > 0) {
-        if (file.position == text_file_buffer_bytes) write_out_full(file);
+        if (file.position == text_file_buffer_bytes) {
+            const Message failure = detail::write_out(file);
+            if (failure != Message::none) failure_stop(failure);
+        }
         uint16_t room = static_cast<uint16_t>(text_file_buffer_bytes - file.position);
         uint16_t span = left < room ? left : room;
         copy_bytes(file.buffer + file.position, bytes, span);
@@ -91,49 +83,11 @@ void put_bytes(TextFile& file, Text field) {
     }
 }
 
-// The record's bytes, laid out once for both destinations below: for each
-// field its quotes when it goes out quoted, a comma between two fields and
-// CR LF after the last. Bit i of `quoted`: field i goes out quoted.
-template <class Out>
-[[gnu::always_inline]] inline void put_record(Out& out, const Text (&fields)[3], uint8_t quoted) {
-    for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
-        out.quote_if(quoted & 1);
-        out.bytes(fields[i]);
-        out.quote_if(quoted & 1);
-        out.byte(i < 2 ? ',' : '\r');
-    }
-    out.byte('\n');
-}
-
-// Into the buffer's room, which holds the whole record: no room test a byte.
-struct RoomOut {
-    uint8_t* at;
-    [[gnu::always_inline]] void byte(uint8_t b) { *at++ = b; }
-    // Stored either way and passed only when wanted: no branch. The room
-    // holds the record's bound, so the store never passes the buffer.
-    [[gnu::always_inline]] void quote_if(bool wanted) {
-        *at = quote;
-        at += wanted;
-    }
-    [[gnu::always_inline]] void bytes(Text field) {
-        copy_bytes(at, field.data(), field.size());
-        at += field.size();
-    }
-};
-
-// Through the buffer, written out whenever it is full and a byte waits.
-struct FileOut {
-    TextFile& file;
-    [[gnu::always_inline]] void byte(uint8_t b) { put_byte(file, b); }
-    [[gnu::always_inline]] void quote_if(bool wanted) {
-        if (wanted) put_byte(file, quote);
-    }
-    void bytes(Text field) { put_bytes(file, field); }
-};
 } // namespace
 
 void write_record(TextFile& file, const ParameterRecord& record) {
-    const Text fields[] = {record.key, record.value, record.description};
+    if (!record.written_form.empty()) return put_bytes(file, record.written_form);
+    const Text(&fields)[3] = record.fields;
     uint8_t quoted = record.read_quoted;
     for (uint8_t i = 0; quoted != 7 && i < 3; ++i) {
         if (quoted >> i & 1) continue;
@@ -141,18 +95,17 @@ void write_record(TextFile& file, const ParameterRecord& record) {
         if (form == detail::FieldForm::none) failure_stop(Message::illegal_function_call);
         if (form == detail::FieldForm::quoted) quoted = static_cast<uint8_t>(quoted | 1 << i);
     }
-    // At most the fields, six quotes, two commas and CR LF. A record within
-    // that bound of the room goes in without a room test a byte; the rest go
-    // through put_byte, which writes out a full buffer first. The two give
-    // the same bytes and the same write-outs.
-    const uint32_t most = uint32_t(fields[0].size()) + fields[1].size() + fields[2].size() + 10;
-    if (most <= uint32_t(text_file_buffer_bytes - file.position)) {
-        RoomOut out{file.buffer + file.position};
-        put_record(out, fields, quoted);
-        file.position = static_cast<uint16_t>(out.at - file.buffer);
-    } else {
-        FileOut out{file};
-        put_record(out, fields, quoted);
+    // Each field, and before, between and after the fields the bytes that
+    // stand there: the quotes of the quoted fields beside them, a comma
+    // between two fields, CR LF after the last. Each is a part of `","` or
+    // `"\r\n`, one span for the buffer.
+    put_bytes(file, Text("\"", quoted & 1));
+    for (uint8_t i = 0; i < 3; ++i, quoted = static_cast<uint8_t>(quoted >> 1)) {
+        put_bytes(file, fields[i]);
+        const bool before = quoted & 1;
+        const bool after = quoted >> 1 & 1;
+        put_bytes(file, i < 2 ? Text("\",\"" + !before, 1 + before + after)
+                              : Text("\"\r\n" + !before, 2 + before));
     }
 }
 

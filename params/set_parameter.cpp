@@ -28,9 +28,9 @@ Text parameter_copy(Text tmp_dir) {
         StringScope record_scope;
         ParameterRecord record = act([&] { return read_record(source); });
         act([&] {
-            if (record.key == key) {
-                record.value = value;
-                record.read_quoted &= ~2; // the writer looks at the new value
+            if (record.key() == key) {
+                // The writer looks at the new value.
+                record.replace_value(value);
             }
         });
         act([&] { write_record(copy, record); });

@@ -47,13 +47,26 @@ struct TextFile {
 };
 
 struct ParameterRecord {
-    Text key;
-    Text value;
-    Text description;
+    // Key, value and description, in this order in the file.
+    Text fields[3];
     // Bit i (key 1, value 2, description 4): field i was read between quotes,
     // so it holds no quote, NUL or Ctrl-Z and goes out quoted without a look
-    // at its bytes. Whatever replaces a field clears its bit.
+    // at its bytes.
     uint8_t read_quoted = 0;
+    // The record's bytes as read, when they are exactly what the writer would
+    // write for it; else empty.
+    Text written_form = Text();
+
+    Text key() const { return fields[0]; }
+    Text value() const { return fields[1]; }
+
+    // A value that was not read: the writer works out its form, and the
+    // record's bytes as read are no longer its written form.
+    void replace_value(Text new_value) {
+        fields[1] = new_value;
+        read_quoted &= ~2;
+        written_form = Text();
+    }
 };
 
 // Opens `name` (through full_file_name, wildcards refused) in `mode` into

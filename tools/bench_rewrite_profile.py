@@ -103,13 +103,15 @@ def logged_run(build: Path, work: Path, data: bytes) -> tuple[collections.Counte
 
 def by_function(counts: collections.Counter, symbols) -> collections.Counter:
     """The program's instructions by function: those of the code segment
-    that runs most at the entries of the ELF's code symbols."""
+    in which the most of the ELF's code symbols have their entry run (a
+    count of instructions would pick the kernel's segment whenever one of
+    its busy loops lies at a symbol's offset)."""
     addresses, names = symbols
     entries = set(addresses)
     segments = collections.Counter()
-    for (cs_base, pc), n in counts.items():
+    for cs_base, pc in counts:
         if int(pc, 16) - int(cs_base, 16) in entries:
-            segments[cs_base] += n
+            segments[cs_base] += 1
     program = segments.most_common(1)[0][0]
     functions = collections.Counter()
     for (cs_base, pc), n in counts.items():

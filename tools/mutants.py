@@ -28,7 +28,7 @@ MUTANTS = [
         "edits": [
             (
                 "        act([&] { write_record(copy, record); });",
-                "        if (!(record.key == key)) act([&] { write_record(copy, record); });",
+                "        if (!(record.key() == key)) act([&] { write_record(copy, record); });",
             )
         ],
         "must": "sweeps",
@@ -38,8 +38,8 @@ MUTANTS = [
         "file": "params/set_parameter.cpp",
         "edits": [
             (
-                "            if (record.key == key) record.value = value;",
-                "            if (record.key == key) (void)value;",
+                "                record.replace_value(value);",
+                "                (void)value;",
             )
         ],
         "must": "sweeps",

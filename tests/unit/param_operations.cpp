@@ -2,6 +2,8 @@
 // given bytes: the bytes they leave and the values they find.
 #include <string>
 
+using namespace std::string_literals;
+
 #include "param_test_support.h"
 #include "params/parameter_operations.h"
 #include "upgrade/release.h"
@@ -113,6 +115,47 @@ TEST_F(ParameterOperations, SetWritesOnlyRecordsThatReadBackTheSame) {
     EXPECT_EQ(set("ekdosi", "4\"0,1"), "Illegal function call");
     EXPECT_EQ(file(parameter_file), before);
     EXPECT_EQ(file(parameter_copy), quoted_record("k", "v", "d"));
+}
+
+// A record standing whole in the buffer in the writer's form is read in
+// place and written as it was read; every other record, one across the end
+// of a 512-byte buffer among them, goes through the field reader. Each shape
+// of record starts at every offset around the end of the first buffer.
+TEST_F(ParameterOperations, SetAndGetReadRecordsAcrossEveryBufferEnd) {
+    struct Shape {
+        std::string bytes;
+        std::string rewritten; // with "ekdosi" given the value 4.0
+    };
+    const Shape shapes[] = {
+        {"\"ekdosi\",\"3.1\",\"v\"\r\n", quoted_record("ekdosi", "4.0", "v")},
+        {"\"k\",\"diefth\",\"\"\r\n", quoted_record("k", "diefth", "")},
+        {"\"k\" ,\"v\", \"d\"\r\n", quoted_record("k", "v", "d")},
+        {"\"k\",\"v\",\"d\"\r", quoted_record("k", "v", "d")},
+        {"\"k\",\"v\0w\",\"d\"\r\n"s, quoted_record("k", "vw", "d")},
+        {"ekdosi,\"3.1\",\"v\"\r\n", quoted_record("ekdosi", "4.0", "v")},
+        {"\"k\",\"v\",d\"e\r\n", "\"k\",\"v\",d\"e\r\n"},
+        {"\"k\"\"v\"\r\n\"d\"\r\n", quoted_record("k", "v", "d")},
+    };
+    const std::string last = quoted_record("diefth", "C:\\DOWN\\", "last");
+    // The first record's description, unquoted behind a NUL (which the field
+    // reader drops byte by byte) or quoted, makes the shape start
+    // `before_end` bytes before the end of the first buffer.
+    for (const std::string opening : {"\"f\",\"f\",\""s, "\"f\",\"f\",\0"s}) {
+        const std::string closing = opening.back() == '"' ? "\"\r\n" : "\r\n";
+        for (const Shape& shape : shapes) {
+            for (size_t before_end = 0; before_end <= shape.bytes.size(); ++before_end) {
+                const std::string description(
+                    512 - before_end - opening.size() - closing.size(), 'x');
+                machine.fs().write_file(parameter_file,
+                                        opening + description + closing + shape.bytes + last);
+                EXPECT_EQ(get("diefth"), "C:\\DOWN\\") << shape.bytes << before_end;
+                EXPECT_EQ(set("ekdosi", "4.0"), "");
+                EXPECT_EQ(file(parameter_file),
+                          quoted_record("f", "f", description) + shape.rewritten + last)
+                    << shape.bytes << " " << before_end << " " << opening;
+            }
+        }
+    }
 }
 
 TEST_F(ParameterOperations, GetFindsTheFirstMatchOrLeavesTheText) {

@@ -162,9 +162,9 @@ TEST_F(WriteOut, FailureStopWritesOutPendingBytesOfEveryOpenFile) {
                   while (!end_of_data(in)) {
                       StringScope scope;
                       ParameterRecord record;
-                      record.key = read_field(in);
-                      record.value = read_field(in);
-                      record.description = read_field(in);
+                      record.fields[0] = read_field(in);
+                      record.fields[1] = read_field(in);
+                      record.fields[2] = read_field(in);
                       write_record(out, record);
                   }
               }),

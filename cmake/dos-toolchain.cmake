@@ -11,16 +11,15 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # compiler asks for 4; x86 needs neither, and 16-bit calls leave 2). Arguments
 # and small results go in registers and a function pops its own stack
 # arguments: code called from assembly says so where it takes arguments. The
-# assembler that -B finds first (tools/short_calls/) makes the compiler's
-# near calls and returns 16-bit ones, and its addresses through BX, BP, SI
-# and DI 16-bit addresses; it follows the stack through the unwind tables'
-# directives (the compiler's code is the same with them; no .eh_frame is
-# kept).
-set(VORNI_SHORT_CALLS_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/short_calls)
+# assembler that -B finds first (tools/short_calls/, given to every DOS
+# program by dos_program.cmake) makes the compiler's near calls and returns
+# 16-bit ones, and its addresses through BX, BP, SI and DI 16-bit addresses;
+# it follows the stack through the unwind tables' directives (the compiler's
+# code is the same with them; no .eh_frame is kept).
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
--fasynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlib \
+-fno-threadsafe-statics -fno-stack-protector -nostdlib \
 -mno-red-zone -fno-builtin-printf -mpreferred-stack-boundary=2 -fomit-frame-pointer \
--mregparm=3 -mrtd -freg-struct-return -B${VORNI_SHORT_CALLS_DIR}/")
+-mregparm=3 -mrtd -freg-struct-return")
 # The whole program optimised for size as one unit. Symbols that only
 # assembly uses are kept by compiling that assembly without -flto
 # (dos_program.cmake): the linker then sees their references.

@@ -9,16 +9,20 @@ file(GLOB VORNI_DOS_BACKEND_SOURCES CONFIGURE_DEPENDS ${VORNI_DOS_DIR}/*.cpp)
 
 function(vorni_dos_program name exe_file)
     add_executable(${name} ${ARGN} ${VORNI_DOS_BACKEND_SOURCES})
-    # The assembler's filter (the toolchain's -B) runs for every object and,
-    # with the link-time optimisation, at the link.
+    # The assembler's filter (found first through -B) runs for every object
+    # and, with the link-time optimisation, at the link; it needs the unwind
+    # directives. Given here, not in the toolchain's first flags, so that a
+    # build directory configured before it cannot go without it.
     set(short_calls ${VORNI_REPO_DIR}/tools/short_calls/as
         ${VORNI_REPO_DIR}/tools/short_calls/short_calls.py)
+    set(short_call_options -fasynchronous-unwind-tables -B${VORNI_REPO_DIR}/tools/short_calls/)
     set_target_properties(${name} PROPERTIES SUFFIX ".elf"
         LINK_DEPENDS "${VORNI_DOS_DIR}/link.ld;${short_calls}")
     set_property(SOURCE ${ARGN} ${VORNI_DOS_BACKEND_SOURCES} TARGET_DIRECTORY ${name}
         APPEND PROPERTY OBJECT_DEPENDS ${short_calls})
     target_include_directories(${name} PRIVATE ${VORNI_REPO_DIR})
-    target_compile_options(${name} PRIVATE -Wall -Wextra -ffunction-sections -fdata-sections)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -ffunction-sections -fdata-sections
+        ${short_call_options})
     # The runtime's loops must stay loops, not calls of memset & co.
     set_property(SOURCE ${VORNI_DOS_DIR}/runtime.cpp TARGET_DIRECTORY ${name}
         PROPERTY COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
@@ -27,7 +31,7 @@ function(vorni_dos_program name exe_file)
     set_property(SOURCE ${VORNI_DOS_DIR}/startup.cpp ${VORNI_DOS_DIR}/interrupts.cpp
         ${VORNI_DOS_DIR}/keyboard.cpp ${VORNI_DOS_DIR}/registers.cpp TARGET_DIRECTORY ${name}
         PROPERTY COMPILE_OPTIONS -fno-lto)
-    target_link_options(${name} PRIVATE -T ${VORNI_DOS_DIR}/link.ld LINKER:--gc-sections
+    target_link_options(${name} PRIVATE ${short_call_options} -T ${VORNI_DOS_DIR}/link.ld LINKER:--gc-sections
         LINKER:--orphan-handling=error LINKER:--no-warn-rwx-segments
         LINKER:-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
     add_custom_command(TARGET ${name} POST_BUILD

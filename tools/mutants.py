@@ -118,8 +118,8 @@ MUTANTS = [
         "file": "params/full_file_name.cpp",
         "edits": [
             (
-                "        if (is_dot_component(name, at, end, 2)) {",
-                "        if (false && is_dot_component(name, at, end, 2)) {",
+                "        if (dots == 2) {",
+                "        if (false && dots == 2) {",
             )
         ],
         "must": "fuzzers",
@@ -141,8 +141,8 @@ MUTANTS = [
         "file": "install/command_words.cpp",
         "edits": [
             (
-                "first.start + first.length)",
-                "first.start + (first.length < 8 ? first.length : 8))",
+                "from = static_cast<uint16_t>(word.start + word.length);",
+                "from = static_cast<uint16_t>(word.start + (word.length < 8 ? word.length : 8));",
             )
         ],
         "must": "fuzzers",

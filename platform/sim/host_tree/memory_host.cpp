@@ -546,25 +546,27 @@ int MemoryHost::mknodat(int dir_fd, const char* name, mode_t mode, dev_t device)
     return 0;
 }
 
-int MemoryHost::fchmodat(int dir_fd, const char* name, mode_t mode, int flags) {
+int MemoryHost::find_owned(int dir_fd, const char* name, int flags, Node*& owned) {
     Found found;
-    if (const int error = find(dir_fd, name, !(flags & AT_SYMLINK_NOFOLLOW), found))
-        return fail(error);
-    if (!found.inode) return fail(ENOENT);
-    Node& n = node(found.inode);
-    if (!owns(n)) return fail(EPERM);
+    if (const int error = find(dir_fd, name, !(flags & AT_SYMLINK_NOFOLLOW), found)) return error;
+    if (!found.inode) return ENOENT;
+    owned = &node(found.inode);
+    return owns(*owned) ? 0 : EPERM;
+}
+
+int MemoryHost::fchmodat(int dir_fd, const char* name, mode_t mode, int flags) {
+    Node* owned;
+    if (const int error = find_owned(dir_fd, name, flags, owned)) return fail(error);
+    Node& n = *owned;
     n.mode = (n.mode & S_IFMT) | (mode & 07777);
     n.changed = now();
     return 0;
 }
 
 int MemoryHost::utimensat(int dir_fd, const char* name, const timespec times[2], int flags) {
-    Found found;
-    if (const int error = find(dir_fd, name, !(flags & AT_SYMLINK_NOFOLLOW), found))
-        return fail(error);
-    if (!found.inode) return fail(ENOENT);
-    Node& n = node(found.inode);
-    if (!owns(n)) return fail(EPERM);
+    Node* owned;
+    if (const int error = find_owned(dir_fd, name, flags, owned)) return fail(error);
+    Node& n = *owned;
     n.accessed = times[0];
     n.modified = times[1];
     n.changed = now();

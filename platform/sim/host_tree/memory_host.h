@@ -106,6 +106,9 @@ class MemoryHost : public HostCalls {
     int start(int dir_fd, const char* path, ino_t& at);
     int walk(ino_t at, std::string_view path, bool follow_last, Found& found, int& links);
     int find(int dir_fd, const char* path, bool follow_last, Found& found);
+    // The existing entry a mode or time change names, which only its owner
+    // (or root) may change: 0 and `owned` set, or the errno.
+    int find_owned(int dir_fd, const char* name, int flags, Node*& owned);
     int find_parent_for_new(int dir_fd, const char* path, Found& found);
     Open* open_of(int fd);
     static ino_t entry_named(const Node& dir, std::string_view name);
